@@ -1,0 +1,52 @@
+// The time base: the global tick counter at a rate chosen at start-up, the tick sources behind
+// it (the host's monotonic clock, or a virtual clock advanced by hand), and frame clocks.
+#pragma once
+
+#include <cstdint>
+
+// Reading TickCount asks the installed tick source, so it behaves like a counter that an
+// interrupt keeps current: `uint32_t now = TickCount;`. It wraps modulo 2^32.
+struct TickCounter {
+    operator uint32_t() const;
+};
+extern const TickCounter TickCount;
+
+// Ticks per second of the installed source; 0 while none is installed.
+extern uint32_t TickRate;
+
+// The source StartTimer installs. Host: std::chrono::steady_clock. Virtual: stands still until
+// AdvanceVirtualTicks moves it (tests and the headless backend's scripted runs).
+enum class TickSourceKind { Host, Virtual };
+void SetTickSource(TickSourceKind kind);
+TickSourceKind GetTickSource();
+void AdvanceVirtualTicks(uint32_t ticks);
+
+// All bits set on success, 0 when freq is below 19.
+uint32_t StartTimer(uint32_t freq);
+void StopTimer();
+
+struct FrameClock {
+    uint32_t stamps[32];
+    float rate;
+    float position;
+    uint32_t startTick;
+    uint32_t lastTick;
+    uint32_t idleCalls;
+    uint32_t lastIdle;
+    uint32_t idleSnapshot;
+    uint32_t count;
+    uint32_t first;
+};
+
+int StartFrameClock(FrameClock* obj, int32_t* pos, float rate);
+int32_t AdvanceFrameClock(FrameClock* obj, int32_t* pos);
+void RestartFrameClock(FrameClock* obj, int32_t* pos);
+long double FrameClockElapsed(const FrameClock* obj);
+long double FrameClockAverage(const FrameClock* obj);
+long double FrameClockLast(const FrameClock* obj);
+int WaitFrameClock(FrameClock* obj, int32_t* pos);
+
+// Waits for the display's next vertical sync through the hook the display backend installs;
+// returns at once when none is installed.
+void WaitVerticalRetrace();
+void SetVerticalRetraceHook(void (*hook)());

@@ -1,0 +1,35 @@
+// The player's settings: read once from "VORNPLAY.CFG" at start-up, changed at run time by the
+// user's toggles, never written back.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct VideoModeSetting {
+    int32_t width = 640;
+    int32_t height = 480;
+};
+
+struct MousePositionSetting {
+    float x = 0.5f;
+    float y = 0.5f;
+};
+
+struct PlayerSettings {
+    VideoModeSetting VideoMode;
+    MousePositionSetting MousePosition;
+    bool VerticalSynch = false;
+    bool DropFrames = false;
+    bool InterpolateUV = false;
+    bool FitScreen = false;
+    bool FullScrSmooth = true;
+    bool FullScrShowTime = true;
+    bool FullScrShowFps = false;
+    std::string KeyMap = "azertfr.map";  // key-map file, looked up like every data file
+};
+
+extern PlayerSettings PlayerConfig;
+
+// Reads "VORNPLAY.CFG" from the current directory, else from $XDG_CONFIG_HOME/vornplay/
+// (default ~/.config/vornplay/). A missing file leaves the defaults.
+void LoadConfig();
