@@ -1,0 +1,18 @@
+// The seam between the device logic and the host backend (SDL2 or headless): the backend turns
+// host events into what the design's interrupt handlers would have seen.
+#pragma once
+
+#include <cstdint>
+
+// The keyboard logic installs its handler here while it runs; the backend feeds it set-1 scan
+// code bytes (E0/E1 prefixes included) in the order the host reported them.
+using ScanByteSink = void (*)(uint8_t byte);
+void SetScanByteSink(ScanByteSink sink);
+
+// Takes the pending host events (keys, mouse, window) without blocking and hands them to the
+// device logic. The main loop calls it once per iteration; busy-waits (WaitKeyPress and the like)
+// call it while they spin. Does nothing when no backend is running.
+void PumpHostEvents();
+
+// The host's Scroll, Num and Caps Lock states in the bit layout of KeyFlags (bits 4, 5, 6).
+uint32_t HostLockFlags();
