@@ -16,10 +16,20 @@ extern uint32_t TickRate;
 
 // The source StartTimer installs. Host: std::chrono::steady_clock. Virtual: stands still until
 // AdvanceVirtualTicks moves it (tests and the headless backend's scripted runs).
+// The choice takes effect at the next StartTimer; the default is Host.
 enum class TickSourceKind { Host, Virtual };
 void SetTickSource(TickSourceKind kind);
 TickSourceKind GetTickSource();
 void AdvanceVirtualTicks(uint32_t ticks);
+
+// Puts the virtual counter at any value, so that tests can make TickCount run backwards or wrap.
+// StartTimer puts it back at 0.
+void SetVirtualTicks(uint64_t ticks);
+
+// The host source's tick formula: floor(elapsedNs * rate / 1e9), exact (128-bit intermediate), so
+// the count never drifts from the clock however long it runs. The result is modulo 2^64;
+// TickCount keeps its low 32 bits.
+uint64_t TicksFromNanoseconds(uint64_t elapsedNs, uint32_t rate);
 
 // All bits set on success, 0 when freq is below 19.
 uint32_t StartTimer(uint32_t freq);
@@ -44,6 +54,8 @@ void RestartFrameClock(FrameClock* obj, int32_t* pos);
 long double FrameClockElapsed(const FrameClock* obj);
 long double FrameClockAverage(const FrameClock* obj);
 long double FrameClockLast(const FrameClock* obj);
+// Spins on AdvanceFrameClock until the position's integer part moves on. With the virtual source
+// nothing moves the counter while it spins, so it never returns there.
 int WaitFrameClock(FrameClock* obj, int32_t* pos);
 
 // Waits for the display's next vertical sync through the hook the display backend installs;

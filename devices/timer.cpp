@@ -1,0 +1,190 @@
+// The tick counter read on demand from the host clock or the virtual clock, and the frame clocks
+// that turn it into positions, counts of due units and call-time statistics.
+#include "devices/timer.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t kLowestRate = 19;
+constexpr uint32_t kRingSize = 32;
+
+TickSourceKind selectedSource = TickSourceKind::Host;
+TickSourceKind installedSource = TickSourceKind::Host;
+std::chrono::steady_clock::time_point installInstant;
+uint64_t virtualTicks = 0;
+void (*verticalRetraceHook)() = nullptr;
+
+// Positions come from caller-chosen rates, so a sum may leave the int32 range or be NaN; a plain
+// conversion would then be undefined, so it saturates instead.
+int32_t TruncToInt32(long double value) {
+    if (std::isnan(value)) return 0;
+    if (value >= 2147483647.0L) return INT32_MAX;
+    if (value <= -2147483648.0L) return INT32_MIN;
+    return static_cast<int32_t>(value);
+}
+
+uint32_t NewestStamp(const FrameClock* obj) {
+    return obj->stamps[(obj->first + obj->count - 1) % kRingSize];
+}
+
+uint32_t StampBeforeNewest(const FrameClock* obj) {
+    return obj->stamps[(obj->first + obj->count - 2) % kRingSize];
+}
+
+void ResetFrameClock(FrameClock* obj, int32_t* pos, uint32_t t) {
+    std::memset(obj->stamps, 0, sizeof obj->stamps);
+    obj->stamps[0] = t;
+    obj->count = 1;
+    obj->first = 0;
+    obj->position = 0.0f;
+    obj->startTick = t;
+    obj->lastTick = t;
+    obj->idleCalls = 0;
+    obj->lastIdle = 0;
+    obj->idleSnapshot = 0;
+    if (pos) *pos = 0;
+}
+
+} // namespace
+
+const TickCounter TickCount{};
+uint32_t TickRate = 0;
+
+uint64_t TicksFromNanoseconds(uint64_t elapsedNs, uint32_t rate) {
+    // Always from the install instant, never accumulated, so no rounding error can build up.
+    // Whole seconds are exact; the remainder's product stays below 1e9 * 2^32 < 2^64.
+    constexpr uint64_t kNsPerSecond = 1000000000u;
+    uint64_t seconds = elapsedNs / kNsPerSecond;
+    uint64_t rest = elapsedNs % kNsPerSecond;
+    return seconds * rate + rest * rate / kNsPerSecond;
+}
+
+TickCounter::operator uint32_t() const {
+    if (TickRate == 0) return 0;
+    if (installedSource == TickSourceKind::Virtual) return static_cast<uint32_t>(virtualTicks);
+    auto elapsed = std::chrono::steady_clock::now() - installInstant;
+    int64_t ns = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count();
+    if (ns < 0) ns = 0;
+    return static_cast<uint32_t>(TicksFromNanoseconds(static_cast<uint64_t>(ns), TickRate));
+}
+
+void SetTickSource(TickSourceKind kind) { selectedSource = kind; }
+
+TickSourceKind GetTickSource() { return selectedSource; }
+
+void AdvanceVirtualTicks(uint32_t ticks) { virtualTicks += ticks; }
+
+void SetVirtualTicks(uint64_t ticks) { virtualTicks = ticks; }
+
+uint32_t StartTimer(uint32_t freq) {
+    // Below 19 Hz the PIT divisor no longer fits 16 bits; the rule stays so callers see one behaviour.
+    if (freq < kLowestRate) return 0;
+    installedSource = selectedSource;
+    installInstant = std::chrono::steady_clock::now();
+    virtualTicks = 0;
+    TickRate = freq;
+    return 0xFFFFFFFFu;
+}
+
+void StopTimer() {
+    TickRate = 0;
+    virtualTicks = 0;
+}
+
+int StartFrameClock(FrameClock* obj, int32_t* pos, float rate) {
+    if (TickRate == 0 || !obj) return 0;
+    ResetFrameClock(obj, pos, TickCount);
+    obj->rate = rate;
+    return 1;
+}
+
+void RestartFrameClock(FrameClock* obj, int32_t* pos) {
+    if (TickRate == 0 || !obj) return;
+    ResetFrameClock(obj, pos, TickCount);
+}
+
+int32_t AdvanceFrameClock(FrameClock* obj, int32_t* pos) {
+    if (!obj || TickRate == 0) return 0;
+    // One reading for every decision, as if an interrupt could move the counter at any moment.
+    uint32_t t = TickCount;
+    obj->lastIdle = 0;
+
+    if (t == obj->lastTick) {
+        if (pos) *pos = TruncToInt32(obj->position);
+        obj->idleCalls += 1;
+        obj->lastIdle = 1;
+        return 0;
+    }
+
+    if (t < obj->lastTick) {
+        // The source was reinstalled or the counter wrapped: begin again from here. The second
+        // reading becomes the second stamp, so this call adds only what passed in between.
+        ResetFrameClock(obj, pos, t);
+        t = TickCount;
+    }
+
+    if (obj->count < kRingSize) {
+        obj->stamps[(obj->first + obj->count) % kRingSize] = t;
+        obj->count += 1;
+    } else {
+        obj->first = (obj->first + 1) % kRingSize;
+        uint32_t slot = (obj->first + kRingSize - 1) % kRingSize;
+        obj->stamps[slot] = t;
+        if (slot == 0) {
+            obj->idleSnapshot = obj->idleCalls;
+            obj->idleCalls = 0;
+        }
+    }
+    obj->lastTick = t;
+
+    int32_t old = TruncToInt32(obj->position);
+    int32_t delta = static_cast<int32_t>(NewestStamp(obj) - StampBeforeNewest(obj));
+    long double sum = static_cast<long double>(obj->position) +
+                      static_cast<long double>(delta) / TickRate * obj->rate;
+    obj->position = static_cast<float>(sum);
+    // Both come from the stored position, the one the next call starts from: a sum just below a
+    // whole number that rounds up to it must count that unit now, or no call ever would.
+    int32_t now = TruncToInt32(obj->position);
+    if (pos) *pos = now;
+    return TruncToInt32(static_cast<long double>(now) - old);
+}
+
+long double FrameClockElapsed(const FrameClock* obj) {
+    if (!obj || TickRate == 0) return 0.0L;
+    uint32_t ticks = static_cast<uint32_t>(TickCount) - obj->startTick;
+    return static_cast<long double>(ticks) / TickRate;
+}
+
+long double FrameClockAverage(const FrameClock* obj) {
+    if (!obj || TickRate == 0 || obj->count <= 1) return 0.0L;
+    uint32_t oldest = obj->stamps[obj->first % kRingSize];
+    int32_t span = static_cast<int32_t>(NewestStamp(obj) - oldest);
+    // Idle calls count as calls: the result is the time of one iteration of the caller's loop.
+    uint32_t divisor = TickRate * (obj->count - 1 + obj->idleSnapshot);
+    if (divisor == 0) return 0.0L;
+    return static_cast<long double>(span) / divisor;
+}
+
+long double FrameClockLast(const FrameClock* obj) {
+    if (!obj || TickRate == 0 || obj->count <= 1 || obj->lastIdle == 1) return 0.0L;
+    int32_t delta = static_cast<int32_t>(NewestStamp(obj) - StampBeforeNewest(obj));
+    return static_cast<long double>(delta) / TickRate;
+}
+
+int WaitFrameClock(FrameClock* obj, int32_t* pos) {
+    if (!obj || TickRate == 0) return 0;
+    int32_t start = TruncToInt32(obj->position);
+    do {
+        AdvanceFrameClock(obj, pos);
+    } while (TruncToInt32(obj->position) <= start);
+    return 1;
+}
+
+void SetVerticalRetraceHook(void (*hook)()) { verticalRetraceHook = hook; }
+
+void WaitVerticalRetrace() {
+    if (verticalRetraceHook) verticalRetraceHook();
+}
