@@ -1,12 +1,29 @@
-// Backend-independent half of the host seam.
+// Backend-independent half of the host seam: the scan byte sink, the quit request, and the
+// event pump and lock states handed on to the active backend.
 #include "devices/host.h"
+
+#include "devices/backend.h"
 
 namespace {
 ScanByteSink gScanByteSink = nullptr;
-}
+int gQuitRequested = 0;
+}  // namespace
 
 void SetScanByteSink(ScanByteSink sink) { gScanByteSink = sink; }
 
-void PumpHostEvents() {}
+void DeliverScanByte(uint8_t byte) {
+    if (gScanByteSink != nullptr) gScanByteSink(byte);
+}
 
-uint32_t HostLockFlags() { return 0; }
+void PumpHostEvents() {
+    if (const HostBackend* backend = ActiveHostBackend()) backend->pumpEvents();
+}
+
+uint32_t HostLockFlags() {
+    const HostBackend* backend = ActiveHostBackend();
+    return backend != nullptr ? backend->lockFlags() & 0x70u : 0;
+}
+
+int HostQuitRequested() { return gQuitRequested; }
+void RequestHostQuit() { gQuitRequested = 1; }
+void ClearHostQuit() { gQuitRequested = 0; }

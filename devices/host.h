@@ -16,3 +16,11 @@ void PumpHostEvents();
 
 // The host's Scroll, Num and Caps Lock states in the bit layout of KeyFlags (bits 4, 5, 6).
 uint32_t HostLockFlags();
+
+// The backends hand each scan code byte to whatever sink is installed (dropped when none is).
+void DeliverScanByte(uint8_t byte);
+
+// Set when the user closes the host window; the player polls it and runs its Exit command.
+int HostQuitRequested();
+void RequestHostQuit();
+void ClearHostQuit();

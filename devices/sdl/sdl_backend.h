@@ -1,0 +1,25 @@
+// The SDL2 backend: a resizable window showing the visible page through an RGB565 texture,
+// host keys as set-1 scan codes, host pointer motion as mouse driver counts.
+#pragma once
+
+#include <cstdint>
+
+#include "devices/backend.h"
+
+extern const HostBackend SdlBackend;
+
+// The set-1 bytes for an SDL scancode (a USB HID usage number): a make, or a break when make is
+// 0. Extended keys carry E0; Print Screen is E0 2A E0 37 / E0 B7 E0 AA; Pause is the six-byte
+// E1 sequence on the make and nothing on the break. Returns the byte count, 0 for keys that
+// have no set-1 code. out must hold 6 bytes.
+int Set1FromSdlScancode(int scancode, int make, uint8_t* out);
+
+// Where the mode's picture sits in the window (black bars around it), in window pixels.
+struct SdlPictureRect {
+    int x, y, w, h;
+};
+SdlPictureRect SdlPicture();
+// 1 while the window is in desktop full screen (Alt+Enter toggles it).
+int SdlFullScreen();
+// The vsync state of the last present (1: it waited for the display's vertical sync).
+int SdlLastPresentSynced();

@@ -1,0 +1,111 @@
+// SDL scancodes (USB HID usage numbers) to set-1 make and break bytes.
+#include <SDL.h>
+
+#include "devices/sdl/sdl_backend.h"
+
+namespace {
+
+// Low byte: the set-1 make code; kE0: sent with the E0 prefix.
+constexpr uint16_t kE0 = 0x100;
+
+struct KeyRow {
+    SDL_Scancode scancode;
+    uint16_t code;
+};
+
+constexpr KeyRow kKeys[] = {
+    {SDL_SCANCODE_A, 0x1E}, {SDL_SCANCODE_B, 0x30}, {SDL_SCANCODE_C, 0x2E},
+    {SDL_SCANCODE_D, 0x20}, {SDL_SCANCODE_E, 0x12}, {SDL_SCANCODE_F, 0x21},
+    {SDL_SCANCODE_G, 0x22}, {SDL_SCANCODE_H, 0x23}, {SDL_SCANCODE_I, 0x17},
+    {SDL_SCANCODE_J, 0x24}, {SDL_SCANCODE_K, 0x25}, {SDL_SCANCODE_L, 0x26},
+    {SDL_SCANCODE_M, 0x32}, {SDL_SCANCODE_N, 0x31}, {SDL_SCANCODE_O, 0x18},
+    {SDL_SCANCODE_P, 0x19}, {SDL_SCANCODE_Q, 0x10}, {SDL_SCANCODE_R, 0x13},
+    {SDL_SCANCODE_S, 0x1F}, {SDL_SCANCODE_T, 0x14}, {SDL_SCANCODE_U, 0x16},
+    {SDL_SCANCODE_V, 0x2F}, {SDL_SCANCODE_W, 0x11}, {SDL_SCANCODE_X, 0x2D},
+    {SDL_SCANCODE_Y, 0x15}, {SDL_SCANCODE_Z, 0x2C},
+    {SDL_SCANCODE_1, 0x02}, {SDL_SCANCODE_2, 0x03}, {SDL_SCANCODE_3, 0x04},
+    {SDL_SCANCODE_4, 0x05}, {SDL_SCANCODE_5, 0x06}, {SDL_SCANCODE_6, 0x07},
+    {SDL_SCANCODE_7, 0x08}, {SDL_SCANCODE_8, 0x09}, {SDL_SCANCODE_9, 0x0A},
+    {SDL_SCANCODE_0, 0x0B},
+    {SDL_SCANCODE_RETURN, 0x1C}, {SDL_SCANCODE_ESCAPE, 0x01}, {SDL_SCANCODE_BACKSPACE, 0x0E},
+    {SDL_SCANCODE_TAB, 0x0F}, {SDL_SCANCODE_SPACE, 0x39}, {SDL_SCANCODE_MINUS, 0x0C},
+    {SDL_SCANCODE_EQUALS, 0x0D}, {SDL_SCANCODE_LEFTBRACKET, 0x1A},
+    {SDL_SCANCODE_RIGHTBRACKET, 0x1B}, {SDL_SCANCODE_BACKSLASH, 0x2B},
+    {SDL_SCANCODE_NONUSHASH, 0x2B}, {SDL_SCANCODE_SEMICOLON, 0x27},
+    {SDL_SCANCODE_APOSTROPHE, 0x28}, {SDL_SCANCODE_GRAVE, 0x29}, {SDL_SCANCODE_COMMA, 0x33},
+    {SDL_SCANCODE_PERIOD, 0x34}, {SDL_SCANCODE_SLASH, 0x35}, {SDL_SCANCODE_CAPSLOCK, 0x3A},
+    {SDL_SCANCODE_F1, 0x3B}, {SDL_SCANCODE_F2, 0x3C}, {SDL_SCANCODE_F3, 0x3D},
+    {SDL_SCANCODE_F4, 0x3E}, {SDL_SCANCODE_F5, 0x3F}, {SDL_SCANCODE_F6, 0x40},
+    {SDL_SCANCODE_F7, 0x41}, {SDL_SCANCODE_F8, 0x42}, {SDL_SCANCODE_F9, 0x43},
+    {SDL_SCANCODE_F10, 0x44}, {SDL_SCANCODE_F11, 0x57}, {SDL_SCANCODE_F12, 0x58},
+    {SDL_SCANCODE_SCROLLLOCK, 0x46},
+    {SDL_SCANCODE_INSERT, kE0 | 0x52}, {SDL_SCANCODE_HOME, kE0 | 0x47},
+    {SDL_SCANCODE_PAGEUP, kE0 | 0x49}, {SDL_SCANCODE_DELETE, kE0 | 0x53},
+    {SDL_SCANCODE_END, kE0 | 0x4F}, {SDL_SCANCODE_PAGEDOWN, kE0 | 0x51},
+    {SDL_SCANCODE_RIGHT, kE0 | 0x4D}, {SDL_SCANCODE_LEFT, kE0 | 0x4B},
+    {SDL_SCANCODE_DOWN, kE0 | 0x50}, {SDL_SCANCODE_UP, kE0 | 0x48},
+    {SDL_SCANCODE_NUMLOCKCLEAR, 0x45}, {SDL_SCANCODE_KP_DIVIDE, kE0 | 0x35},
+    {SDL_SCANCODE_KP_MULTIPLY, 0x37}, {SDL_SCANCODE_KP_MINUS, 0x4A},
+    {SDL_SCANCODE_KP_PLUS, 0x4E}, {SDL_SCANCODE_KP_ENTER, kE0 | 0x1C},
+    {SDL_SCANCODE_KP_1, 0x4F}, {SDL_SCANCODE_KP_2, 0x50}, {SDL_SCANCODE_KP_3, 0x51},
+    {SDL_SCANCODE_KP_4, 0x4B}, {SDL_SCANCODE_KP_5, 0x4C}, {SDL_SCANCODE_KP_6, 0x4D},
+    {SDL_SCANCODE_KP_7, 0x47}, {SDL_SCANCODE_KP_8, 0x48}, {SDL_SCANCODE_KP_9, 0x49},
+    {SDL_SCANCODE_KP_0, 0x52}, {SDL_SCANCODE_KP_PERIOD, 0x53},
+    {SDL_SCANCODE_NONUSBACKSLASH, 0x56}, {SDL_SCANCODE_APPLICATION, kE0 | 0x5D},
+    {SDL_SCANCODE_POWER, kE0 | 0x5E}, {SDL_SCANCODE_KP_EQUALS, 0x59},
+    {SDL_SCANCODE_F13, 0x64}, {SDL_SCANCODE_F14, 0x65}, {SDL_SCANCODE_F15, 0x66},
+    {SDL_SCANCODE_F16, 0x67}, {SDL_SCANCODE_F17, 0x68}, {SDL_SCANCODE_F18, 0x69},
+    {SDL_SCANCODE_F19, 0x6A}, {SDL_SCANCODE_F20, 0x6B}, {SDL_SCANCODE_F21, 0x6C},
+    {SDL_SCANCODE_F22, 0x6D}, {SDL_SCANCODE_F23, 0x6E}, {SDL_SCANCODE_F24, 0x76},
+    {SDL_SCANCODE_MUTE, kE0 | 0x20}, {SDL_SCANCODE_VOLUMEUP, kE0 | 0x30},
+    {SDL_SCANCODE_VOLUMEDOWN, kE0 | 0x2E}, {SDL_SCANCODE_KP_COMMA, 0x7E},
+    {SDL_SCANCODE_INTERNATIONAL1, 0x73}, {SDL_SCANCODE_INTERNATIONAL2, 0x70},
+    {SDL_SCANCODE_INTERNATIONAL3, 0x7D}, {SDL_SCANCODE_INTERNATIONAL4, 0x79},
+    {SDL_SCANCODE_INTERNATIONAL5, 0x7B},
+    {SDL_SCANCODE_LCTRL, 0x1D}, {SDL_SCANCODE_LSHIFT, 0x2A}, {SDL_SCANCODE_LALT, 0x38},
+    {SDL_SCANCODE_LGUI, kE0 | 0x5B}, {SDL_SCANCODE_RCTRL, kE0 | 0x1D},
+    {SDL_SCANCODE_RSHIFT, 0x36}, {SDL_SCANCODE_RALT, kE0 | 0x38},
+    {SDL_SCANCODE_RGUI, kE0 | 0x5C},
+    {SDL_SCANCODE_AUDIONEXT, kE0 | 0x19}, {SDL_SCANCODE_AUDIOPREV, kE0 | 0x10},
+    {SDL_SCANCODE_AUDIOSTOP, kE0 | 0x24}, {SDL_SCANCODE_AUDIOPLAY, kE0 | 0x22},
+    {SDL_SCANCODE_AUDIOMUTE, kE0 | 0x20}, {SDL_SCANCODE_MEDIASELECT, kE0 | 0x6D},
+    {SDL_SCANCODE_MAIL, kE0 | 0x6C}, {SDL_SCANCODE_CALCULATOR, kE0 | 0x21},
+    {SDL_SCANCODE_COMPUTER, kE0 | 0x6B}, {SDL_SCANCODE_AC_SEARCH, kE0 | 0x65},
+    {SDL_SCANCODE_AC_HOME, kE0 | 0x32}, {SDL_SCANCODE_AC_BACK, kE0 | 0x6A},
+    {SDL_SCANCODE_AC_FORWARD, kE0 | 0x69}, {SDL_SCANCODE_AC_STOP, kE0 | 0x68},
+    {SDL_SCANCODE_AC_REFRESH, kE0 | 0x67}, {SDL_SCANCODE_AC_BOOKMARKS, kE0 | 0x66},
+    {SDL_SCANCODE_SLEEP, kE0 | 0x5F},
+};
+
+struct KeyTable {
+    uint16_t codes[SDL_NUM_SCANCODES] = {};
+    constexpr KeyTable() {
+        for (const KeyRow& row : kKeys) codes[row.scancode] = row.code;
+    }
+};
+
+constexpr KeyTable kTable;
+
+}  // namespace
+
+int Set1FromSdlScancode(int scancode, int make, uint8_t* out) {
+    if (scancode == SDL_SCANCODE_PAUSE) {
+        if (!make) return 0;
+        static constexpr uint8_t kPause[] = {0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5};
+        for (int i = 0; i < 6; ++i) out[i] = kPause[i];
+        return 6;
+    }
+    if (scancode == SDL_SCANCODE_PRINTSCREEN) {
+        static constexpr uint8_t kMake[] = {0xE0, 0x2A, 0xE0, 0x37};
+        static constexpr uint8_t kBreak[] = {0xE0, 0xB7, 0xE0, 0xAA};
+        for (int i = 0; i < 4; ++i) out[i] = make ? kMake[i] : kBreak[i];
+        return 4;
+    }
+    if (scancode <= 0 || scancode >= SDL_NUM_SCANCODES) return 0;
+    const uint16_t code = kTable.codes[scancode];
+    if (code == 0) return 0;
+    int n = 0;
+    if (code & kE0) out[n++] = 0xE0;
+    out[n++] = static_cast<uint8_t>((code & 0x7F) | (make ? 0 : 0x80));
+    return n;
+}
