@@ -106,6 +106,13 @@ void RestartFrameClock(FrameClock* obj, int32_t* pos) {
     ResetFrameClock(obj, pos, TickCount);
 }
 
+// Units elapsed on obj's clock at tick t: the unsigned distance from the start, at rate units
+// per second. The product comes first: a 32-bit count times a float is exact in extended
+// precision, so a whole number of units comes out whole.
+static long double ElapsedUnits(const FrameClock* obj, uint32_t t) {
+    return static_cast<long double>(t - obj->startTick) * obj->rate / TickRate;
+}
+
 int32_t AdvanceFrameClock(FrameClock* obj, int32_t* pos) {
     if (!obj || TickRate == 0) return 0;
     // One reading for every decision, as if an interrupt could move the counter at any moment.
@@ -113,7 +120,7 @@ int32_t AdvanceFrameClock(FrameClock* obj, int32_t* pos) {
     obj->lastIdle = 0;
 
     if (t == obj->lastTick) {
-        if (pos) *pos = TruncToInt32(obj->position);
+        if (pos) *pos = TruncToInt32(ElapsedUnits(obj, obj->lastTick));
         obj->idleCalls += 1;
         obj->lastIdle = 1;
         return 0;
@@ -138,18 +145,18 @@ int32_t AdvanceFrameClock(FrameClock* obj, int32_t* pos) {
             obj->idleCalls = 0;
         }
     }
+    const uint32_t previousTick = obj->lastTick;
     obj->lastTick = t;
 
-    int32_t old = TruncToInt32(obj->position);
-    int32_t delta = static_cast<int32_t>(NewestStamp(obj) - StampBeforeNewest(obj));
-    long double sum = static_cast<long double>(obj->position) +
-                      static_cast<long double>(delta) / TickRate * obj->rate;
+    // The position is worked out from the ticks since the start rather than summed step by step:
+    // a float that gains a small step per tick drifts by whole percent within an hour of video
+    // and stops moving after a day. In exact arithmetic both are the same sum of the deltas.
+    const long double old = ElapsedUnits(obj, previousTick);
+    const long double sum = ElapsedUnits(obj, t);
     obj->position = static_cast<float>(sum);
-    // Both come from the stored position, the one the next call starts from: a sum just below a
-    // whole number that rounds up to it must count that unit now, or no call ever would.
-    int32_t now = TruncToInt32(obj->position);
+    const int32_t now = TruncToInt32(sum);
     if (pos) *pos = now;
-    return TruncToInt32(static_cast<long double>(now) - old);
+    return TruncToInt32(static_cast<long double>(now) - static_cast<long double>(TruncToInt32(old)));
 }
 
 long double FrameClockElapsed(const FrameClock* obj) {
@@ -176,10 +183,10 @@ long double FrameClockLast(const FrameClock* obj) {
 
 int WaitFrameClock(FrameClock* obj, int32_t* pos) {
     if (!obj || TickRate == 0) return 0;
-    int32_t start = TruncToInt32(obj->position);
+    int32_t start = TruncToInt32(ElapsedUnits(obj, obj->lastTick));
     do {
         AdvanceFrameClock(obj, pos);
-    } while (TruncToInt32(obj->position) <= start);
+    } while (TruncToInt32(ElapsedUnits(obj, obj->lastTick)) <= start);
     return 1;
 }
 

@@ -166,8 +166,29 @@ TEST_F(TimerTest, ResultCountsUnitsCrossedNotTheDelta) {
         ASSERT_EQ(pos, total) << "tick " << tick;
         ExpectNewestIsLastTick(clock);
     }
-    EXPECT_GE(total, 9);
-    EXPECT_LE(total, 10);
+    EXPECT_EQ(total, 10);
+}
+
+TEST_F(TimerTest, PositionDoesNotDriftOverHoursOfPlayback) {
+    // The player's loop makes one moving call per tick; three hours of a 25 fps video must end
+    // on exactly the frame the elapsed ticks name, every unit reported once on the way.
+    FrameClock clock;
+    int32_t pos = 0;
+    ASSERT_EQ(StartFrameClock(&clock, &pos, 25.0f), 1);
+    int64_t total = 0;
+    const int64_t ticks = 3LL * 3600 * 300;
+    for (int64_t tick = 1; tick <= ticks; ++tick) {
+        total += Step(&clock, 1, &pos);
+        if (tick % 30000 == 0) ASSERT_EQ(pos, tick * 25 / 300) << "tick " << tick;
+    }
+    EXPECT_EQ(total, ticks * 25 / 300);
+    EXPECT_EQ(pos, 270000);
+
+    // NTSC rate: after an hour the count is floor(ticks * rate / 300).
+    const float ntsc = 30000.0f / 1001.0f;
+    ASSERT_EQ(StartFrameClock(&clock, &pos, ntsc), 1);
+    for (int i = 0; i < 3600 * 300; ++i) Step(&clock, 1, &pos);
+    EXPECT_EQ(pos, static_cast<int32_t>(static_cast<long double>(3600 * 300) * ntsc / 300));
 }
 
 TEST_F(TimerTest, CounterRunningBackwardsRestartsTheClock) {
@@ -232,15 +253,16 @@ TEST_F(TimerTest, CounterWrapPast2To32) {
     EXPECT_EQ(pos, 4);
 }
 
-TEST_F(TimerTest, DeltaIsASignedDifference) {
-    // A forward jump of more than 2^31 ticks reads as a step backwards.
+TEST_F(TimerTest, LastPeriodIsASignedDifferenceButThePositionFollowsTheTicks) {
+    // A forward jump of more than 2^31 ticks reads as a negative last period; the position is
+    // worked out from the ticks since the start, so it still moves forward.
     FrameClock clock;
     int32_t pos = 0;
     ASSERT_EQ(StartFrameClock(&clock, &pos, 3.0f), 1);
     EXPECT_EQ(Step(&clock, 100, &pos), 1);
     SetVirtualTicks(100ull + 0x80000000ull + 2);  // t - lastTick = 0x80000002, i.e. -(2^31 - 2)
     int32_t got = AdvanceFrameClock(&clock, &pos);
-    EXPECT_NEAR(pos, 1.0 - 2147483646.0 / 100.0, 2.0);  // the float position is 2 units coarse here
+    EXPECT_EQ(pos, static_cast<int32_t>((100.0 + 2147483650.0) / 100.0));
     EXPECT_EQ(got, pos - 1);
     EXPECT_DOUBLE_EQ(static_cast<double>(FrameClockLast(&clock)), -2147483646.0 / 300.0);
 }
