@@ -40,6 +40,7 @@ struct SdlState {
     int pointerX = 0;  // last pointer position in mode pixels
     int pointerY = 0;
     uint32_t buttons = 0;
+    uint32_t fedButtons = 0;  // as last handed to the mouse logic
 };
 
 SdlState gSdl;
@@ -210,6 +211,9 @@ void PointerEvent(int wx, int wy, int wheel) {
     gSdl.havePointer = true;
     gSdl.pointerX = mx;
     gSdl.pointerY = my;
+    // A driver calls its handler only when something happened.
+    if (dx == 0 && dy == 0 && wheel == 0 && gSdl.buttons == gSdl.fedButtons) return;
+    gSdl.fedButtons = gSdl.buttons;
     FeedMouseMotion(dx, dy, gSdl.buttons, wheel);
 }
 
@@ -285,7 +289,10 @@ void PumpEvents() {
                 // Wheel steps count toward the user, like the pointer's downward counts.
                 int steps = -e.wheel.y;
                 if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) steps = -steps;
-                if (steps != 0 && gSdl.mouseOn) FeedMouseMotion(0, 0, gSdl.buttons, steps);
+                if (steps != 0 && gSdl.mouseOn) {
+                    gSdl.fedButtons = gSdl.buttons;
+                    FeedMouseMotion(0, 0, gSdl.buttons, steps);
+                }
                 break;
             }
             default: break;
@@ -310,6 +317,7 @@ int StartMouseSource(int* hasWheel) {
     *hasWheel = 1;
     gSdl.mouseOn = true;
     gSdl.buttons = 0;
+    gSdl.fedButtons = 0;
     gSdl.havePointer = false;
     // With the pointer already over the window, its position is the baseline.
     if (gSdl.window != nullptr && SDL_GetMouseFocus() == gSdl.window) {
@@ -337,3 +345,14 @@ SdlPictureRect SdlPicture() {
 int SdlFullScreen() { return gSdl.fullScreen ? 1 : 0; }
 
 int SdlLastPresentSynced() { return gSdl.lastSynced; }
+
+int SdlWindowSize(int* w, int* h) {
+    if (gSdl.renderer == nullptr) return 0;
+    return SDL_GetRendererOutputSize(gSdl.renderer, w, h) == 0 ? 1 : 0;
+}
+
+int SdlReadWindowPixels(uint16_t* out, int w, int h) {
+    if (gSdl.renderer == nullptr) return 0;
+    const SDL_Rect all{0, 0, w, h};
+    return SDL_RenderReadPixels(gSdl.renderer, &all, SDL_PIXELFORMAT_RGB565, out, w * 2) == 0 ? 1 : 0;
+}

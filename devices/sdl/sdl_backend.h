@@ -23,3 +23,7 @@ SdlPictureRect SdlPicture();
 int SdlFullScreen();
 // The vsync state of the last present (1: it waited for the display's vertical sync).
 int SdlLastPresentSynced();
+// The window's last presented image as RGB565, w x h output pixels (w and h from
+// SdlWindowSize); 0 when no window is open or the renderer cannot read back.
+int SdlWindowSize(int* w, int* h);
+int SdlReadWindowPixels(uint16_t* out, int w, int h);
