@@ -179,7 +179,9 @@ TEST_F(TimerTest, PositionDoesNotDriftOverHoursOfPlayback) {
     const int64_t ticks = 3LL * 3600 * 300;
     for (int64_t tick = 1; tick <= ticks; ++tick) {
         total += Step(&clock, 1, &pos);
-        if (tick % 30000 == 0) ASSERT_EQ(pos, tick * 25 / 300) << "tick " << tick;
+        if (tick % 30000 == 0) {
+            ASSERT_EQ(pos, tick * 25 / 300) << "tick " << tick;
+        }
     }
     EXPECT_EQ(total, ticks * 25 / 300);
     EXPECT_EQ(pos, 270000);
