@@ -1,0 +1,175 @@
+// Span kernels of the polygon fill: the per-pixel reference for every mode, and the fast rows
+// for the fills the player runs every frame (the fitted frame and the darkened strips).
+#include <cstring>
+
+#include "graphics/color.h"
+#include "graphics/polygon_kernels.h"
+
+namespace polygon_detail {
+
+namespace {
+
+inline uint8_t* RowAddress(const PolygonJob& job, int y, int x, int pixelBytes) {
+    return job.origin + (static_cast<intptr_t>(x) * pixelBytes - static_cast<intptr_t>(y) * job.bytesPerLine);
+}
+
+inline uint16_t Texel(const PolygonJob& job, int32_t u, int32_t v) {
+    uint16_t texel;
+    std::memcpy(&texel, job.texOrigin + (static_cast<intptr_t>(u) * 2 - static_cast<intptr_t>(v) * job.texBytesPerLine),
+                2);
+    return texel;
+}
+
+void TextureRowReference(const PolygonJob& job, int mode, int r, const RowSpan& s, uint16_t* dst, int count) {
+    const int32_t u0 = Edges.u[s.left][r];
+    const int32_t v0 = Edges.v[s.left][r];
+    SpanStep su(u0, Edges.u[s.right][r], s.n, s.k0);
+    SpanStep sv(v0, Edges.v[s.right][r], s.n, s.k0);
+    for (int i = 0; i < count; ++i) {
+        const uint16_t texel = Texel(job, u0 + static_cast<int32_t>(su.acc >> 12), v0 + static_cast<int32_t>(sv.acc >> 12));
+        su.acc += su.step;
+        sv.acc += sv.step;
+        const bool masked = (mode == 2 || mode == 15) && texel == job.maskColor;
+        if (masked) continue;
+        dst[i] = mode >= 14 ? Blend(texel, job.tint, job.level) : texel;
+    }
+}
+
+void GradientRow(int r, const RowSpan& s, uint16_t* dst, int count) {
+    const int32_t b0 = Edges.blue[s.left][r];
+    const int32_t g0 = Edges.green[s.left][r];
+    const int32_t r0 = Edges.red[s.left][r];
+    SpanStep sb(b0, Edges.blue[s.right][r], s.n, s.k0);
+    SpanStep sg(g0, Edges.green[s.right][r], s.n, s.k0);
+    SpanStep sr(r0, Edges.red[s.right][r], s.n, s.k0);
+    for (int i = 0; i < count; ++i) {
+        const int64_t blue = (b0 + (sb.acc >> 12)) & kBlueMask;
+        const int64_t green = (g0 + (sg.acc >> 12)) & kGreenMask;
+        const int64_t red = (r0 + (sr.acc >> 12)) & kRedMask;
+        dst[i] = static_cast<uint16_t>(blue | green | red);
+        sb.acc += sb.step;
+        sg.acc += sg.step;
+        sr.acc += sr.step;
+    }
+}
+
+void Row16Reference(const PolygonJob& job, int mode, int y) {
+    const int r = y + job.orgY;
+    RowSpan s;
+    if (!RowSpanOf(job, r, s)) return;
+    auto* dst = reinterpret_cast<uint16_t*>(RowAddress(job, y, s.x0, 2));
+    const int count = s.x1 - s.x0 + 1;
+    switch (mode) {
+        case 0:
+            for (int i = 0; i < count; ++i) dst[i] = static_cast<uint16_t>(job.colour);
+            break;
+        case 1:
+        case 2:
+        case 14:
+        case 15: TextureRowReference(job, mode, r, s, dst, count); break;
+        case 12: GradientRow(r, s, dst, count); break;
+        case 13: BlendSpanScalar(dst, count, job.tint, job.level); break;
+        default: break;
+    }
+}
+
+// Unmasked texture rows (modes 1 and 14). A row whose table entries equal the row above's
+// takes the same texels, so it is copied; along a row of constant v the texel address is a
+// row pointer plus a stepped index, and a step of exactly one texel is a plain copy.
+void TextureRowsFast(const PolygonJob& job, int mode, SimdLevel level) {
+    const BlendSpanFn blend = BlendSpanFor(level);
+    bool havePrevious = false;
+    int32_t prev[6] = {};
+    for (int y = job.topY; y >= job.bottomY; --y) {
+        const int r = y + job.orgY;
+        RowSpan s;
+        if (!RowSpanOf(job, r, s)) {
+            havePrevious = false;
+            continue;
+        }
+        auto* dst = reinterpret_cast<uint16_t*>(RowAddress(job, y, s.x0, 2));
+        const int count = s.x1 - s.x0 + 1;
+        const int32_t key[6] = {Edges.x[0][r], Edges.x[1][r], Edges.u[0][r], Edges.u[1][r], Edges.v[0][r], Edges.v[1][r]};
+        if (havePrevious && !job.textureAliasesDestination && std::memcmp(key, prev, sizeof key) == 0) {
+            std::memcpy(dst, reinterpret_cast<uint8_t*>(dst) - job.bytesPerLine, static_cast<size_t>(count) * 2);
+            continue;
+        }
+        std::memcpy(prev, key, sizeof key);
+        havePrevious = true;
+
+        const int32_t u0 = Edges.u[s.left][r];
+        const int32_t v0 = Edges.v[s.left][r];
+        if (v0 != Edges.v[s.right][r]) {
+            TextureRowReference(job, mode, r, s, dst, count);
+            continue;
+        }
+        const SpanStep su(u0, Edges.u[s.right][r], s.n, s.k0);
+        const auto* src = reinterpret_cast<const uint16_t*>(
+            job.texOrigin + (static_cast<intptr_t>(u0) * 2 - static_cast<intptr_t>(v0) * job.texBytesPerLine));
+        if (su.step == 4096) {
+            std::memcpy(dst, src + (su.acc >> 12), static_cast<size_t>(count) * 2);
+        } else {
+            int64_t acc = su.acc;
+            const int64_t step = su.step;
+            int i = 0;
+            for (; i + 4 <= count; i += 4) {
+                dst[i] = src[acc >> 12];
+                dst[i + 1] = src[(acc + step) >> 12];
+                dst[i + 2] = src[(acc + 2 * step) >> 12];
+                dst[i + 3] = src[(acc + 3 * step) >> 12];
+                acc += 4 * step;
+            }
+            for (; i < count; ++i) {
+                dst[i] = src[acc >> 12];
+                acc += step;
+            }
+        }
+        if (mode == 14) blend(dst, count, job.tint, job.level);
+    }
+}
+
+}  // namespace
+
+void FillRows16Reference(const PolygonJob& job, int mode) {
+    for (int y = job.topY; y >= job.bottomY; --y) Row16Reference(job, mode, y);
+}
+
+void FillRows16Fast(const PolygonJob& job, int mode, SimdLevel level) {
+    if (mode == 1 || mode == 14) {
+        TextureRowsFast(job, mode, level);
+        return;
+    }
+    if (mode != 13) {
+        FillRows16Reference(job, mode);
+        return;
+    }
+    const BlendSpanFn blend = BlendSpanFor(level);
+    for (int y = job.topY; y >= job.bottomY; --y) {
+        RowSpan s;
+        if (!RowSpanOf(job, y + job.orgY, s)) continue;
+        blend(reinterpret_cast<uint16_t*>(RowAddress(job, y, s.x0, 2)), s.x1 - s.x0 + 1, job.tint, job.level);
+    }
+}
+
+void FillRows8(const PolygonJob& job, int mode, const uint8_t* shadeEntry) {
+    const uint8_t value = mode == 3 ? *shadeEntry : static_cast<uint8_t>(job.colour);
+    for (int y = job.topY; y >= job.bottomY; --y) {
+        RowSpan s;
+        if (!RowSpanOf(job, y + job.orgY, s)) continue;
+        std::memset(RowAddress(job, y, s.x0, 1), value, static_cast<size_t>(s.x1 - s.x0 + 1));
+    }
+}
+
+void BlendSpanScalar(uint16_t* dst, int count, uint16_t tint, int level) {
+    for (int i = 0; i < count; ++i) dst[i] = Blend(dst[i], tint, level);
+}
+
+BlendSpanFn BlendSpanFor(SimdLevel level) {
+#if defined(__x86_64__) || defined(__i386__)
+    if (level == SimdLevel::Avx2) return BlendSpanAvx2;
+    if (level == SimdLevel::Sse2) return BlendSpanSse2;
+#endif
+    return BlendSpanScalar;
+}
+
+}  // namespace polygon_detail
