@@ -27,6 +27,10 @@ int LoadPcx(Surface* s, const uint8_t* data, size_t size, unsigned char* palette
     const int xmax = r.U16();
     const int ymax = r.U16();
     if (manufacturer != 10 || version <= 4 || bitsPerPixel != 8) return 0;
+    // Rows are decoded as width bytes of one plane; other layouts would come out sheared.
+    const uint8_t planes = data[65];
+    const int bytesPerLine = data[66] | data[67] << 8;
+    if (planes > 1 || bytesPerLine != xmax - xmin + 1) return 0;
     if (palette != nullptr) {
         const uint8_t* table = data + size - kTableBytes;
         for (int i = 0; i < 256; ++i) {
