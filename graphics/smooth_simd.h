@@ -8,11 +8,14 @@
 
 namespace {  // each including file gets its own copy, compiled for its instruction set
 
-// Components are split into three planes of 16-bit lanes, pre-multiplied by 16 so that the
-// final division is one high multiply: floor(16 S * m / 65536) = floor(S * m / 4096), with m =
-// 455 (9 pixels), 682 (6) or 1024 (4, that is S / 4). Each source row's three-column sums are
-// made once and kept in a ring of three rows; a zero row and zero columns stand for the pixels
-// beyond the edges, and the per-column multiplier picks the divisor. Sums stay below 9 * 1008.
+// Each output row is made in two passes. The first sums every column over the three source rows
+// (a zero row stands in above the top and below the bottom) into three component planes; the
+// second adds three neighbouring columns of those sums (zero columns beyond the edges) and
+// divides with one high multiply whose factor, taken per column, picks 4, 6 or 9 pixels.
+// Blue (p & 0x1F) and red (p >> 11) sums are at most 279 and divide as
+// floor(S * 16m / 65536) = floor(S * m / 4096), m = 455, 682 or 1024 (S / 4). Green stays in
+// place (sums below 65536); the same product then has the wanted quotient in bits 5..10 and
+// only fraction bits below them, which the mask clears.
 template <class O>
 void VectorSmooth(uint8_t* dst, ptrdiff_t dstStride, const uint8_t* src, ptrdiff_t srcStride, int width,
                   int height, uint16_t* scratch) {
@@ -21,96 +24,65 @@ void VectorSmooth(uint8_t* dst, ptrdiff_t dstStride, const uint8_t* src, ptrdiff
     const int padded = (width + n - 1) / n * n;
     const int planeLength = padded + n;
 
-    uint16_t* planes[3];
-    uint16_t* sums[3][3];
-    uint16_t* p = scratch;
-    for (auto& plane : planes) {
-        plane = p;
-        p += planeLength;
-    }
-    for (auto& slot : sums) {
-        for (auto& component : slot) {
-            component = p;
-            p += padded;
-        }
-    }
-    uint16_t* zeroRow = p;
-    p += padded;
-    uint16_t* edgeMultiplier = p;
-    p += padded;
-    uint16_t* innerMultiplier = p;
+    uint16_t* const blueSums = scratch;
+    uint16_t* const greenSums = blueSums + planeLength;
+    uint16_t* const redSums = greenSums + planeLength;
+    uint16_t* const zeroRow = redSums + planeLength;
+    uint16_t* const edgeFactors = zeroRow + padded;
+    uint16_t* const innerFactors = edgeFactors + padded;
 
-    std::memset(scratch, 0, sizeof(uint16_t) * static_cast<size_t>(3 * planeLength));
-    std::memset(zeroRow, 0, sizeof(uint16_t) * static_cast<size_t>(padded));
+    std::memset(scratch, 0, sizeof(uint16_t) * static_cast<size_t>(3 * planeLength + padded));
     for (int x = 0; x < padded; ++x) {
         const bool side = x == 0 || x == width - 1;
-        edgeMultiplier[x] = side ? 1024 : 682;
-        innerMultiplier[x] = side ? 682 : 455;
+        edgeFactors[x] = side ? 1024 * 16 : 682 * 16;
+        innerFactors[x] = side ? 682 * 16 : 455 * 16;
     }
 
-    const V blueMask = O::Set1(0x01F0);
-    const V greenMask = O::Set1(0x03F0);
-    const V redMask = O::Set1(0x01F0);
-
-    // Plane j + 1 holds pixel j, so plane[x .. x + 2] is the block around column x.
-    auto unpack = [&](const uint8_t* row) {
-        int x = 0;
-        for (; x + n <= width; x += n) {
-            const V px = O::Load(row + 2 * x);
-            O::Store(planes[0] + 1 + x, O::And(O::template Slli<4>(px), blueMask));
-            O::Store(planes[1] + 1 + x, O::And(O::template Srli<1>(px), greenMask));
-            O::Store(planes[2] + 1 + x, O::And(O::template Srli<7>(px), redMask));
-        }
-        if (x < width) {
-            alignas(32) uint16_t rest[n] = {};
-            std::memcpy(rest, row + 2 * x, static_cast<size_t>(width - x) * 2);
-            const V px = O::Load(rest);
-            O::Store(planes[0] + 1 + x, O::And(O::template Slli<4>(px), blueMask));
-            O::Store(planes[1] + 1 + x, O::And(O::template Srli<1>(px), greenMask));
-            O::Store(planes[2] + 1 + x, O::And(O::template Srli<7>(px), redMask));
-        }
-    };
-    auto rowSum = [&](int c, int x) {
-        return O::Add(O::Add(O::Load(planes[c] + x), O::Load(planes[c] + x + 1)), O::Load(planes[c] + x + 2));
-    };
-
-    unpack(src);
-    for (int c = 0; c < 3; ++c) {
-        for (int x = 0; x < padded; x += n) O::Store(sums[0][c] + x, rowSum(c, x));
-    }
+    const V blueMask = O::Set1(0x001F);
+    const V greenMask = O::Set1(0x07E0);
+    const int fullEnd = width / n * n;
 
     for (int row = 0; row < height; ++row) {
-        const int cur = row % 3;
-        const int next = (row + 1) % 3;
-        const int prev = (row + 2) % 3;
-        if (row + 1 < height) {
-            unpack(src + (row + 1) * srcStride);
-        } else {
-            std::memset(scratch, 0, sizeof(uint16_t) * static_cast<size_t>(3 * planeLength));
-        }
-        const uint16_t* above[3];
-        for (int c = 0; c < 3; ++c) above[c] = row > 0 ? sums[prev][c] : zeroRow;
-        const uint16_t* multiplier = (row == 0 || row == height - 1) ? edgeMultiplier : innerMultiplier;
-        uint8_t* d = dst + row * dstStride;
+        const auto* above = row > 0 ? src + (row - 1) * srcStride : reinterpret_cast<const uint8_t*>(zeroRow);
+        const auto* middle = src + row * srcStride;
+        const auto* below = row + 1 < height ? src + (row + 1) * srcStride : reinterpret_cast<const uint8_t*>(zeroRow);
 
-        for (int x = 0; x < padded; x += n) {
-            V component[3];
-            const V m = O::Load(multiplier + x);
-            for (int c = 0; c < 3; ++c) {
-                const V below = rowSum(c, x);
-                O::Store(sums[next][c] + x, below);
-                const V total = O::Add(O::Add(O::Load(above[c] + x), O::Load(sums[cur][c] + x)), below);
-                component[c] = O::MulHi(total, m);
-            }
-            const V out =
-                O::Or(O::Or(component[0], O::template Slli<5>(component[1])), O::template Slli<11>(component[2]));
-            if (x + n <= width) {
-                O::Store(d + 2 * x, out);
-            } else {
-                alignas(32) uint16_t rest[n];
-                O::Store(rest, out);
-                std::memcpy(d + 2 * x, rest, static_cast<size_t>(width - x) * 2);
-            }
+        // Plane index x + 1 holds column x, so planes[x .. x + 2] is the block around column x.
+        auto columnSums = [&](V a, V m, V b, int x) {
+            O::Store(blueSums + 1 + x, O::Add(O::Add(O::And(a, blueMask), O::And(m, blueMask)), O::And(b, blueMask)));
+            O::Store(greenSums + 1 + x,
+                     O::Add(O::Add(O::And(a, greenMask), O::And(m, greenMask)), O::And(b, greenMask)));
+            O::Store(redSums + 1 + x, O::Add(O::Add(O::template Srli<11>(a), O::template Srli<11>(m)),
+                                             O::template Srli<11>(b)));
+        };
+        for (int x = 0; x < fullEnd; x += n)
+            columnSums(O::Load(above + 2 * x), O::Load(middle + 2 * x), O::Load(below + 2 * x), x);
+        if (fullEnd < width) {
+            // Columns past the edge stay zero, as the right-hand neighbours of the last column.
+            alignas(32) uint16_t rest[3][n] = {};
+            const size_t bytes = static_cast<size_t>(width - fullEnd) * 2;
+            std::memcpy(rest[0], above + 2 * fullEnd, bytes);
+            std::memcpy(rest[1], middle + 2 * fullEnd, bytes);
+            std::memcpy(rest[2], below + 2 * fullEnd, bytes);
+            columnSums(O::Load(rest[0]), O::Load(rest[1]), O::Load(rest[2]), fullEnd);
+        }
+
+        const uint16_t* factors = (row == 0 || row == height - 1) ? edgeFactors : innerFactors;
+        uint8_t* d = dst + row * dstStride;
+        auto block = [&](int x) {
+            const V f = O::Load(factors + x);
+            const V blue = O::Add(O::Add(O::Load(blueSums + x), O::Load(blueSums + x + 1)), O::Load(blueSums + x + 2));
+            const V green =
+                O::Add(O::Add(O::Load(greenSums + x), O::Load(greenSums + x + 1)), O::Load(greenSums + x + 2));
+            const V red = O::Add(O::Add(O::Load(redSums + x), O::Load(redSums + x + 1)), O::Load(redSums + x + 2));
+            return O::Or(O::Or(O::MulHi(blue, f), O::And(O::MulHi(green, f), greenMask)),
+                         O::template Slli<11>(O::MulHi(red, f)));
+        };
+        for (int x = 0; x < fullEnd; x += n) O::Store(d + 2 * x, block(x));
+        if (fullEnd < width) {
+            alignas(32) uint16_t rest[n];
+            O::Store(rest, block(fullEnd));
+            std::memcpy(d + 2 * fullEnd, rest, static_cast<size_t>(width - fullEnd) * 2);
         }
     }
 }
