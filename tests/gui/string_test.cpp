@@ -66,7 +66,7 @@ TEST(StringTest, ChangeFlagAndLinkedFlag) {
         bool changes;
     } edits[] = {
         {"assign String", [](String& s) { s = String("q"); }, true},
-        {"assign self", [](String& s) { s = s; }, true},
+        {"assign self", [](String& s) { const String& same = s; s = same; }, true},
         {"assign number", [](String& s) { s = 3; }, true},
         {"append empty", [](String& s) { s += ""; }, true},
         {"append char", [](String& s) { s += 'z'; }, true},
