@@ -382,7 +382,7 @@ TEST(BlitKernels, SimdMatchesReferenceOnRandomOddUnalignedRows) {
                             std::vector<uint8_t> srcBuf(static_cast<size_t>(pitch * height + 64));
                             std::vector<uint8_t> dstA(srcBuf.size()), dstB(srcBuf.size());
                             const uint16_t key = static_cast<uint16_t>(rng());
-                            for (size_t i = 0; i < srcBuf.size(); i += 2) {
+                            for (size_t i = 0; i + 1 < srcBuf.size(); i += 2) {
                                 const uint16_t v = (rng() & 3) == 0 ? (bytes == 1 ? 0 : key) : static_cast<uint16_t>(rng());
                                 std::memcpy(&srcBuf[i], &v, 2);
                             }
