@@ -15,7 +15,7 @@ void Kernel16(uint8_t* dst, ptrdiff_t dstStride, const uint8_t* src, ptrdiff_t s
         auto* d = reinterpret_cast<uint16_t*>(dst + row * dstStride);
         const auto* s = reinterpret_cast<const uint16_t*>(src + row * srcStride);
         if constexpr (Op == kBlitCopy16 && !Mirror) {
-            std::memcpy(d, s, static_cast<size_t>(width) * 2);
+            std::memmove(d, s, static_cast<size_t>(width) * 2);  // rows of a surface blitted onto itself may overlap
             continue;
         }
         for (int i = 0; i < width; ++i) {
@@ -39,7 +39,7 @@ void Kernel8(uint8_t* dst, ptrdiff_t dstStride, const uint8_t* src, ptrdiff_t sr
         uint8_t* d = dst + row * dstStride;
         const uint8_t* s = src + row * srcStride;
         if constexpr (Op == kBlitCopy8 && !Mirror) {
-            std::memcpy(d, s, static_cast<size_t>(width));
+            std::memmove(d, s, static_cast<size_t>(width));
             continue;
         }
         for (int i = 0; i < width; ++i) {
