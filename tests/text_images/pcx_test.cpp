@@ -55,6 +55,11 @@ TEST(Pcx, RejectsDamagedFiles) {
         {"4 bits per pixel", with(3, {4})},
         {"xmax below xmin", with(4, {10, 0, 0, 0, 5, 0})},
         {"width 1", with(8, {0, 0})},
+        {"65535 x 65535 pixels", [&] {
+             std::vector<uint8_t> b = with(4, {0, 0, 0, 0, 0xFE, 0xFF, 0xFE, 0xFF});
+             b[66] = b[67] = 0xFF;
+             return b;
+         }()},
         {"three planes", with(65, {3})},
         {"bytes per line not the width", with(66, {50, 0})},
         {"shorter than header and palette", std::vector<uint8_t>(good.begin(), good.begin() + 896)},

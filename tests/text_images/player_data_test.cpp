@@ -35,7 +35,9 @@ TEST(PlayerData, ButtonAndLogoImages) {
                 const uint8_t* p = &rgb[(static_cast<size_t>(y) * c.width + x) * 3];
                 ASSERT_EQ(Pixel16(o.s, x, y), Rgb16(p)) << x << "," << y;
                 // Only exact black may turn into the mask colour.
-                if (Pixel16(o.s, x, y) == 0) ASSERT_TRUE(p[0] == 0 && p[1] == 0 && p[2] == 0) << x << "," << y;
+                if (Pixel16(o.s, x, y) == 0) {
+                    ASSERT_TRUE(p[0] == 0 && p[1] == 0 && p[2] == 0) << x << "," << y;
+                }
             }
         }
     }
