@@ -1,0 +1,130 @@
+// Full-screen input and composition.
+#include "player/fullscreen.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "devices/keyboard.h"
+#include "devices/timer.h"
+#include "devices/video_mode.h"
+#include "graphics/blit.h"
+#include "graphics/rect.h"
+#include "graphics/smooth.h"
+#include "player/config.h"
+#include "player/engine.h"
+#include "player/frame_convert.h"
+#include "player/video_draw.h"
+#include "text_images/font.h"
+#include "text_images/text.h"
+
+Surface BackBuffer;
+Surface SmoothBuffer;
+unsigned char LoopKeyCode = 0;
+unsigned LoopKeyFlags = 0;
+
+namespace {
+
+constexpr unsigned kSpaceEnter = KeyFlagSpace | KeyFlagEnter;
+constexpr unsigned kSpaceTab = KeyFlagSpace | KeyFlagTab;
+
+// Black at level 5: the strip keeps 26/32 of each component.
+constexpr int kOverlayShade = 5 << 24;
+
+void Toggle(bool* setting) { *setting = !*setting; }
+
+}  // namespace
+
+void FullScreenInput(bool* loopBox) {
+    SelectSurface(&BackBuffer);
+    const int minX = CurrentSurface.minX;
+    const int minY = CurrentSurface.minY;
+    const int maxX = CurrentSurface.maxX;
+    const int maxY = CurrentSurface.maxY;
+    FitQuadVertex[0].x = minX;
+    FitQuadVertex[0].y = minY;
+    FitQuadVertex[1].x = maxX;
+    FitQuadVertex[1].y = minY;
+    FitQuadVertex[2].x = maxX;
+    FitQuadVertex[2].y = maxY;
+    FitQuadVertex[3].x = minX;
+    FitQuadVertex[3].y = maxY;
+
+    unsigned char code = 0;
+    unsigned flags = 0;
+    NextKeyPress(&code, &flags);
+    LoopKeyCode = code;
+    LoopKeyFlags = flags;
+
+    if ((flags & kSpaceEnter) == kSpaceEnter && PlayerState.open) {
+        PlayerState.windowed = 1 - PlayerState.windowed;
+        if (PlayerState.windowed == 1) PlayerState.redraw = 1;
+    }
+    if ((flags & kSpaceTab) == kSpaceTab) PlayerState.paused = !PlayerState.paused;
+    // Play reopens by name; OpenVideo copies the name before the prologue empties it.
+    if (code == 0x19 && (flags & KeyFlagAlt)) OpenVideo(PlayerState.fileName.Text());
+    if (code == 0x43 && loopBox != nullptr) Toggle(loopBox);
+    switch (code) {
+        case 0x57:
+            Toggle(&PlayerConfig.FitScreen);
+            PlayerState.redraw = 1;
+            break;
+        case 0x44: Toggle(&PlayerConfig.DropFrames); break;
+        case 0x42: Toggle(&PlayerConfig.VerticalSynch); break;
+        case 0x3F: Toggle(&PlayerConfig.FullScrSmooth); break;
+        case 0x40: Toggle(&PlayerConfig.FullScrShowFps); break;
+        case 0x41: Toggle(&PlayerConfig.FullScrShowTime); break;
+        case 0x3C: Toggle(&PlayerConfig.InterpolateUV); break;
+        default: break;  // F3 and F4 (open, close) belong to the window
+    }
+
+    if (!PlayerState.open) return;  // the back buffer keeps what it held
+    SelectSurface(&BackBuffer);
+    if (!PlayerConfig.FitScreen) FillSurface16(0);
+    DrawVideo(CurrentSurface.minX, CurrentSurface.minY, CurrentSurface.maxX, CurrentSurface.maxY,
+              PlayerConfig.FitScreen ? 1 : 0);
+}
+
+void FormatFpsText(char* out, size_t size, long double averagePeriod) {
+    int rate = 0;
+    if (averagePeriod > 0.0L) {
+        // A period of exactly 1/70 s comes back as 69.999...; a rate that close is shown whole.
+        const long double perSecond = std::trunc((1.0L / averagePeriod) * (1.0L + 1e-12L));
+        rate = perSecond >= 999999.0L ? 999999 : static_cast<int>(perSecond);
+    }
+    std::snprintf(out, size, "%03i fps", rate);
+}
+
+void DrawOverlayText(const char* text, int mode) {
+    SetTextStart();
+    SetTextColor(0xFFFF);
+    const int x1 = AlignedTextX(text, mode);
+    const int y1 = CurrentFont.textY + CurrentFont.bottom - 1;
+    const int x2 = x1 + MeasureText(text);
+    const int y2 = y1 + CurrentFont.lineHeight;
+    FillRectTinted16(x1, y1, x2, y2, kOverlayShade);
+    DrawTextAligned16(text, mode);
+}
+
+void ShowFinishedImage(const Surface* image) {
+    if (PlayerConfig.VerticalSynch) WaitVerticalRetrace();
+    if (VideoPageCount > 0) {
+        CopySurfacePixels(&VideoPages[0], image);
+        ShowPage(0);
+    }
+}
+
+void FullScreenCompose(long double averagePeriod, const char* timeText) {
+    Surface* shown = &BackBuffer;
+    if (PlayerConfig.FullScrSmooth) {
+        SmoothSurface16(&SmoothBuffer, &BackBuffer);
+        shown = &SmoothBuffer;
+    }
+    SelectSurface(shown);
+    if (PlayerConfig.FullScrShowFps) {
+        char text[32];
+        FormatFpsText(text, sizeof text, averagePeriod);
+        DrawOverlayText(text, 5);
+    }
+    if (PlayerConfig.FullScrShowTime && timeText != nullptr) DrawOverlayText(timeText, 4);
+    ShowFinishedImage(shown);
+}
