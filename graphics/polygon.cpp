@@ -159,6 +159,7 @@ bool SetUpJob(const PolygonList* list, int pixelBytes, int values, PolygonJob& j
     job.clipMaxX = static_cast<int>(clipMaxX);
     job.texOrigin = nullptr;
     job.texBytesPerLine = 0;
+    job.texEnd = nullptr;
     job.maskColor = 0;
     job.tint = 0;
     job.level = 0;
@@ -177,6 +178,7 @@ void AttachTexture(const Surface* texture, PolygonJob& job) {
     const auto dstBegin = reinterpret_cast<uintptr_t>(CurrentSurface.buffer);
     const auto dstEnd = dstBegin + static_cast<uintptr_t>(CurrentSurface.sizeBytes);
     job.textureAliasesDestination = texBegin < dstEnd && dstBegin < texEnd;
+    job.texEnd = SourceSurface.buffer + SourceSurface.sizeBytes;
 }
 
 bool IsTextureMode16(int fill) { return fill == 1 || fill == 2 || fill == 14 || fill == 15; }

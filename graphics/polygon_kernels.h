@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "graphics/cpu.h"
 
@@ -34,6 +35,7 @@ struct PolygonJob {
     int clipMaxX;
     const uint8_t* texOrigin;
     intptr_t texBytesPerLine;
+    const uint8_t* texEnd;  // one past the texture's buffer
     uint16_t maskColor;
     uint16_t tint;
     int level;
@@ -83,6 +85,26 @@ inline bool RowSpanOf(const PolygonJob& job, int r, RowSpan& span) {
 void FillRows16Reference(const PolygonJob& job, int mode);
 void FillRows16Fast(const PolygonJob& job, int mode, SimdLevel level);
 void FillRows8(const PolygonJob& job, int mode, const uint8_t* shadeRow);
+
+// The texel offsets of one row pattern (a start and a non-negative 20.12 step along a row of
+// constant v), worked out once and replayed on every row that shares the pattern.
+struct TexelRowPlan {
+    int64_t acc = 0;
+    int64_t step = 0;
+    int count = -1;
+    std::vector<int32_t> index;         // texel offset of each pixel, non-decreasing
+    // Each group of eight pixels reads `windows` runs of eight texels from its first texel on,
+    // and a 16-byte shuffle per run places them (none when a group would need too many runs).
+    int windows = 0;
+    std::vector<int32_t> groupBase;
+    std::vector<uint8_t> groupShuffle;
+    bool Matches(int64_t a, int64_t s, int n) const { return count == n && acc == a && step == s; }
+    void Build(int64_t a, int64_t s, int n);
+};
+
+// Writes dst[i] = src[plan.index[i]] for a leading part of the row, never reading at or past
+// texEnd; returns how many pixels it wrote.
+int TexelRowAvx2(uint16_t* dst, const uint16_t* src, const TexelRowPlan& plan, const uint16_t* texEnd);
 
 // Blend(D, T, L) over count destination pixels.
 using BlendSpanFn = void (*)(uint16_t* dst, int count, uint16_t tint, int level);

@@ -1,5 +1,6 @@
 // Span kernels of the polygon fill: the per-pixel reference for every mode, and the fast rows
 // for the fills the player runs every frame (the fitted frame and the darkened strips).
+#include <algorithm>
 #include <cstring>
 
 #include "graphics/color.h"
@@ -73,11 +74,32 @@ void Row16Reference(const PolygonJob& job, int mode, int y) {
     }
 }
 
+void SteppedTexels(uint16_t* dst, const uint16_t* src, int64_t acc, int64_t step, int count) {
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        dst[i] = src[acc >> 12];
+        dst[i + 1] = src[(acc + step) >> 12];
+        dst[i + 2] = src[(acc + 2 * step) >> 12];
+        dst[i + 3] = src[(acc + 3 * step) >> 12];
+        acc += 4 * step;
+    }
+    for (; i < count; ++i) {
+        dst[i] = src[acc >> 12];
+        acc += step;
+    }
+}
+
 // Unmasked texture rows (modes 1 and 14). A row whose table entries equal the row above's
 // takes the same texels, so it is copied; along a row of constant v the texel address is a
-// row pointer plus a stepped index, and a step of exactly one texel is a plain copy.
+// row pointer plus a stepped index, and a step of exactly one texel is a plain copy. Rows that
+// repeat the previous row's u pattern (every row of a fitted frame) replay a plan of it.
 void TextureRowsFast(const PolygonJob& job, int mode, SimdLevel level) {
     const BlendSpanFn blend = BlendSpanFor(level);
+    const bool vector = level == SimdLevel::Avx2;
+    const auto* texEnd = reinterpret_cast<const uint16_t*>(job.texEnd);
+    TexelRowPlan plan;
+    int64_t pendingAcc = -1, pendingStep = -1;
+    int pendingCount = -1;
     bool havePrevious = false;
     int32_t prev[6] = {};
     for (int y = job.topY; y >= job.bottomY; --y) {
@@ -90,7 +112,7 @@ void TextureRowsFast(const PolygonJob& job, int mode, SimdLevel level) {
         auto* dst = reinterpret_cast<uint16_t*>(RowAddress(job, y, s.x0, 2));
         const int count = s.x1 - s.x0 + 1;
         const int32_t key[6] = {Edges.x[0][r], Edges.x[1][r], Edges.u[0][r], Edges.u[1][r], Edges.v[0][r], Edges.v[1][r]};
-        if (havePrevious && !job.textureAliasesDestination && std::memcmp(key, prev, sizeof key) == 0) {
+        if (havePrevious && std::memcmp(key, prev, sizeof key) == 0) {
             std::memcpy(dst, reinterpret_cast<uint8_t*>(dst) - job.bytesPerLine, static_cast<size_t>(count) * 2);
             continue;
         }
@@ -108,21 +130,18 @@ void TextureRowsFast(const PolygonJob& job, int mode, SimdLevel level) {
             job.texOrigin + (static_cast<intptr_t>(u0) * 2 - static_cast<intptr_t>(v0) * job.texBytesPerLine));
         if (su.step == 4096) {
             std::memcpy(dst, src + (su.acc >> 12), static_cast<size_t>(count) * 2);
+        } else if (vector && su.step > 0 && plan.Matches(su.acc, su.step, count)) {
+            const int done = TexelRowAvx2(dst, src, plan, texEnd);
+            for (int i = done; i < count; ++i) dst[i] = src[plan.index[i]];
         } else {
-            int64_t acc = su.acc;
-            const int64_t step = su.step;
-            int i = 0;
-            for (; i + 4 <= count; i += 4) {
-                dst[i] = src[acc >> 12];
-                dst[i + 1] = src[(acc + step) >> 12];
-                dst[i + 2] = src[(acc + 2 * step) >> 12];
-                dst[i + 3] = src[(acc + 3 * step) >> 12];
-                acc += 4 * step;
+            if (vector && su.step > 0) {
+                // Planning costs about one row; it pays once a pattern repeats.
+                if (pendingAcc == su.acc && pendingStep == su.step && pendingCount == count) plan.Build(su.acc, su.step, count);
+                pendingAcc = su.acc;
+                pendingStep = su.step;
+                pendingCount = count;
             }
-            for (; i < count; ++i) {
-                dst[i] = src[acc >> 12];
-                acc += step;
-            }
+            SteppedTexels(dst, src, su.acc, su.step, count);
         }
         if (mode == 14) blend(dst, count, job.tint, job.level);
     }
@@ -130,12 +149,44 @@ void TextureRowsFast(const PolygonJob& job, int mode, SimdLevel level) {
 
 }  // namespace
 
+void TexelRowPlan::Build(int64_t a, int64_t s, int n) {
+    constexpr int kMaxWindows = 4;
+    acc = a;
+    step = s;
+    count = n;
+    index.resize(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) index[i] = static_cast<int32_t>((a + i * s) >> 12);
+    groupBase.clear();
+    groupShuffle.clear();
+    int widest = 0;
+    for (int g = 0; g + 8 <= n; g += 8) widest = std::max(widest, index[g + 7] - index[g] + 1);
+    windows = (widest + 7) / 8;
+    if (windows > kMaxWindows) {
+        windows = 0;
+        return;
+    }
+    for (int g = 0; g + 8 <= n; g += 8) {
+        const int32_t base = index[g];
+        groupBase.push_back(base);
+        for (int w = 0; w < windows; ++w)
+            for (int i = 0; i < 8; ++i) {
+                // 0x80 clears the byte; the run holding the texel fills it in.
+                const int at = index[g + i] - base - 8 * w;
+                const bool here = at >= 0 && at < 8;
+                groupShuffle.push_back(here ? static_cast<uint8_t>(2 * at) : 0x80);
+                groupShuffle.push_back(here ? static_cast<uint8_t>(2 * at + 1) : 0x80);
+            }
+    }
+}
+
 void FillRows16Reference(const PolygonJob& job, int mode) {
     for (int y = job.topY; y >= job.bottomY; --y) Row16Reference(job, mode, y);
 }
 
 void FillRows16Fast(const PolygonJob& job, int mode, SimdLevel level) {
-    if (mode == 1 || mode == 14) {
+    // A texture overlapping the destination must be read pixel by pixel after the writes before
+    // it, as the reference does; copies and vector loads would read ahead.
+    if ((mode == 1 || mode == 14) && !job.textureAliasesDestination) {
         TextureRowsFast(job, mode, level);
         return;
     }
@@ -163,6 +214,12 @@ void FillRows8(const PolygonJob& job, int mode, const uint8_t* shadeEntry) {
 void BlendSpanScalar(uint16_t* dst, int count, uint16_t tint, int level) {
     for (int i = 0; i < count; ++i) dst[i] = Blend(dst[i], tint, level);
 }
+
+#if !defined(__x86_64__) && !defined(__i386__)
+int TexelRowAvx2(uint16_t*, const uint16_t*, const TexelRowPlan&, const uint16_t*) { return 0; }
+void BlendSpanSse2(uint16_t* dst, int count, uint16_t tint, int level) { BlendSpanScalar(dst, count, tint, level); }
+void BlendSpanAvx2(uint16_t* dst, int count, uint16_t tint, int level) { BlendSpanScalar(dst, count, tint, level); }
+#endif
 
 BlendSpanFn BlendSpanFor(SimdLevel level) {
 #if defined(__x86_64__) || defined(__i386__)

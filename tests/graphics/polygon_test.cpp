@@ -425,19 +425,26 @@ TEST(Polygon, FitQuadDoublesA320x240Frame) {
 TEST(Polygon, TextureThatIsTheDestinationIsNotCopiedRowToRow) {
     // Stretching the lower half of a surface over the whole of it reads rows that earlier rows
     // of the same fill have already overwritten; the fast path must see what the reference sees.
-    std::vector<uint16_t> results[3];
-    for (SimdLevel level : kLevels) {
-        SimdGuard guard;
-        ForceSimdLevel(level);
-        Owned o(24, 24);
-        for (int i = 0; i < 24 * 24; ++i) o.Pixels()[i] = static_cast<uint16_t>(i * 977);
-        SelectSurface(&o.s);
-        Poly p({V(0, 0, 0, 0), V(23, 0, 11, 0), V(23, 23, 11, 11), V(0, 23, 0, 11)});
-        FillPolygon16(&p.list, &o.s, 1, 0);
-        results[static_cast<int>(level)] = o.Copy();
+    // Shifting rows right by three texels at one texel per pixel reads what was just written.
+    const std::vector<PolygonVertex> quads[] = {
+        {V(0, 0, 0, 0), V(23, 0, 11, 0), V(23, 23, 11, 11), V(0, 23, 0, 11)},
+        {V(3, 0, 0, 0), V(20, 0, 17, 0), V(20, 23, 17, 23), V(3, 23, 0, 23)},
+    };
+    for (const auto& quad : quads) {
+        std::vector<uint16_t> results[3];
+        for (SimdLevel level : kLevels) {
+            SimdGuard guard;
+            ForceSimdLevel(level);
+            Owned o(24, 24);
+            for (int i = 0; i < 24 * 24; ++i) o.Pixels()[i] = static_cast<uint16_t>(i * 977);
+            SelectSurface(&o.s);
+            Poly p(quad);
+            FillPolygon16(&p.list, &o.s, 1, 0);
+            results[static_cast<int>(level)] = o.Copy();
+        }
+        EXPECT_EQ(results[1], results[0]);
+        EXPECT_EQ(results[2], results[0]);
     }
-    EXPECT_EQ(results[1], results[0]);
-    EXPECT_EQ(results[2], results[0]);
 }
 
 // Random convex polygons (points sorted round their centre), random modes, random clipping,
@@ -446,9 +453,9 @@ TEST(Polygon, FastKernelsMatchTheReference) {
     std::mt19937 rng(1234);
     auto rand = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     const int modes[] = {0, 1, 2, 12, 13, 14, 15};
-    for (int round = 0; round < 400; ++round) {
+    for (int round = 0; round < 1500; ++round) {
         const int w = rand(2, 77), h = rand(2, 61);
-        const int tw = rand(2, 45), th = rand(2, 45);
+        const int tw = rand(2, 140), th = rand(2, 45);
         std::vector<uint16_t> texStore(tw * th + 3);
         for (auto& t : texStore) t = static_cast<uint16_t>(rng() & 7 ? rng() : 0x1234);
         Surface tex;
@@ -470,6 +477,9 @@ TEST(Polygon, FastKernelsMatchTheReference) {
         if (round % 3 == 0) {  // an upscaling quad, so that rows repeat
             verts = {V(cx - 20, cy - 25, 0, 0), V(cx + 25, cy - 25, tw - 1, 0), V(cx + 25, cy + 30, tw - 1, th - 1),
                      V(cx - 20, cy + 30, 0, th - 1)};
+        } else if (round % 3 == 1) {  // a fitted quad of any scale, often shrinking
+            const int qw = rand(1, 50), qh = rand(1, 50);
+            verts = {V(cx, cy, 0, 0), V(cx + qw, cy, tw - 1, 0), V(cx + qw, cy + qh, tw - 1, th - 1), V(cx, cy + qh, 0, th - 1)};
         }
         const int mode = modes[rand(0, 6)] | (rng() & 1 ? TwoSided : 0);
         const int colour = static_cast<int>(rng() & 0x1F00FFFF);
