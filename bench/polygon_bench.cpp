@@ -1,12 +1,11 @@
 // The polygon fills the player runs every frame: the fit quad (mode 1) from a CIF and from a
 // 1080p texture onto 640x480 and 1920x1080 screens, and the darkened text strip (mode 13),
-// each against a memcpy of the destination frame measured in the same run.
+// each reported as a multiple (x_memcpy) of a memcpy of the destination measured in the same run.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
+#include <algorithm>
+#include <chrono>
 #include <cstring>
-#include <map>
-#include <string>
 #include <vector>
 
 #include "graphics/cpu.h"
@@ -25,6 +24,37 @@ struct Frame {
     ~Frame() { FreeSurface(&s); }
 };
 
+// Seconds per memcpy of `bytes`, the best of several rounds, for the x_memcpy counters.
+double MemcpySeconds(size_t bytes) {
+    std::vector<uint8_t> from(bytes, 1), to(bytes, 0);
+    double best = 1e9;
+    for (int round = 0; round < 5; ++round) {
+        const int copies = bytes > (1 << 20) ? 20 : 200;
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < copies; ++i) {
+            std::memcpy(to.data(), from.data(), bytes);
+            benchmark::ClobberMemory();
+        }
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        best = std::min(best, took.count() / copies);
+    }
+    return best;
+}
+
+// Runs the loop body timed, then records its time per iteration as a multiple of a memcpy of
+// `bytes` measured right after.
+template <class Body>
+void TimedAgainstMemcpy(benchmark::State& state, size_t bytes, Body body) {
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        body();
+        benchmark::ClobberMemory();
+    }
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    const double perIteration = took.count() / static_cast<double>(state.iterations());
+    state.counters["x_memcpy"] = perIteration / MemcpySeconds(bytes);
+}
+
 SimdLevel LevelArg(int64_t arg) { return arg == 0 ? SimdLevel::Scalar : DetectedSimdLevel(); }
 
 void FitQuad(benchmark::State& state) {
@@ -36,10 +66,7 @@ void FitQuad(benchmark::State& state) {
     PolygonVertex v[4] = {{0, 0, 0, 0, 0, 0}, {sw - 1, 0, 0, tw - 1, 0, 0}, {sw - 1, sh - 1, 0, tw - 1, th - 1, 0},
                           {0, sh - 1, 0, 0, th - 1, 0}};
     PolygonList quad{4, {&v[0], &v[1], &v[2], &v[3]}};
-    for (auto _ : state) {
-        FillPolygon16(&quad, &texture.s, 1, 0);
-        benchmark::ClobberMemory();
-    }
+    TimedAgainstMemcpy(state, static_cast<size_t>(sw) * sh * 2, [&] { FillPolygon16(&quad, &texture.s, 1, 0); });
     state.SetBytesProcessed(state.iterations() * int64_t{sw} * sh * 2);
     ForceSimdLevel(DetectedSimdLevel());
 }
@@ -49,10 +76,8 @@ void TintStrip(benchmark::State& state) {
     ForceSimdLevel(LevelArg(state.range(2)));
     Frame screen(sw, sh);
     SelectSurface(&screen.s);
-    for (auto _ : state) {
-        FillRectTinted16(0, 10, sw - 1, 29, 5 << 24);  // 20 rows, black at level 5
-        benchmark::ClobberMemory();
-    }
+    // 20 rows, black at level 5, against a memcpy of the strip.
+    TimedAgainstMemcpy(state, static_cast<size_t>(sw) * 20 * 2, [&] { FillRectTinted16(0, 10, sw - 1, 29, 5 << 24); });
     state.SetBytesProcessed(state.iterations() * int64_t{sw} * 20 * 2);
     ForceSimdLevel(DetectedSimdLevel());
 }
@@ -88,43 +113,6 @@ BENCHMARK(TintStrip)->ArgsProduct({{640}, {480}, {0, 1}})->ArgsProduct({{1920}, 
 BENCHMARK(CopyFrame)->Args({640, 480})->Args({1920, 1080})->Unit(benchmark::kMicrosecond);
 BENCHMARK(CopyStrip)->Arg(640)->Arg(1920);
 
-// Keeps each run's time per iteration so that the ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> seconds;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-                seconds[r.benchmark_name()] = r.real_accumulated_time / static_cast<double>(r.iterations);
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
-void PrintRatio(const RatioReporter& r, const std::string& name, const std::string& peer) {
-    const auto a = r.seconds.find(name);
-    const auto b = r.seconds.find(peer);
-    if (a == r.seconds.end() || b == r.seconds.end() || b->second <= 0) return;
-    std::printf("%-40s %8.1f us  %5.2fx %s\n", name.c_str(), a->second * 1e6, a->second / b->second, peer.c_str());
-}
-
 }  // namespace
 
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nRatios against a memcpy of the destination (level 0 reference, 1 fastest):\n");
-    for (const char* screen : {"640/480", "1920/1080"}) {
-        const std::string copy = std::string("CopyFrame/") + screen;
-        for (const char* tex : {"352/288", "1920/1088"})
-            for (const char* level : {"0", "1"})
-                PrintRatio(reporter, std::string("FitQuad/") + tex + "/" + screen + "/" + level, copy);
-    }
-    for (const char* w : {"640", "1920"}) {
-        const std::string h = std::string(w) == "640" ? "480" : "1080";
-        for (const char* level : {"0", "1"})
-            PrintRatio(reporter, std::string("TintStrip/") + w + "/" + h + "/" + level, std::string("CopyStrip/") + w);
-    }
-    benchmark::Shutdown();
-    return 0;
-}
+BENCHMARK_MAIN();
