@@ -1,0 +1,385 @@
+// Scripted runs of the real vornplay in the headless backend: each run in a temporary directory
+// with its own VORNPLAY.CFG, its screenshots compared with images computed here from FFmpeg's
+// decoding of the clip.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "fullscreen_reference.h"
+#include "text_images/font.h"
+
+namespace fs = std::filesystem;
+using fsref::Image;
+
+namespace {
+
+const std::string kPlayer = VORN_BINARY_DIR "/vornplay";
+constexpr int kClipW = 352;
+constexpr int kClipH = 288;
+constexpr uint16_t kDesktop = 0x03EF;
+
+std::string Quote(const std::string& s) {
+    std::string out = "'";
+    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+int Shell(const std::string& command) {
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string ReadFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const fs::path& p, const std::string& text) {
+    std::ofstream out(p, std::ios::binary);
+    out << text;
+}
+
+// Scan codes of the script: every press is taken by one loop iteration, and with 12 ticks per
+// present at 25 fps each iteration is one frame, so events are spaced to leave room.
+struct Script {
+    std::string text;
+    void Keys(unsigned tick, const char* bytes) { text += std::to_string(tick) + " " + bytes + "\n"; }
+    // Alt is taken at `tick`, S one iteration later: the shot shows frame tick / 12 (from 0).
+    void Screenshot(unsigned tick) { Keys(tick, "38 1F 9F B8"); }
+    void Exit(unsigned tick) { Keys(tick, "38 2D AD B8"); }
+};
+
+struct RunResult {
+    int status = -1;
+    std::string output;
+};
+
+// A fresh directory per test; HOME and XDG_CONFIG_HOME point into it so no user setting leaks in.
+class E2eTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (Shell("command -v ffmpeg >/dev/null 2>&1") != 0) return;
+        char tmpl[] = "/tmp/vorn_e2e_clips_XXXXXX";
+        if (mkdtemp(tmpl) == nullptr) return;
+        clipDir = tmpl;
+        for (const auto& [name, frames] : {std::pair<const char*, int>{"long", 64}, {"short", 10}}) {
+            const fs::path y4m = clipDir / (std::string(name) + ".y4m");
+            const fs::path yuv = clipDir / (std::string(name) + ".yuv");
+            const std::string make = "ffmpeg -nostdin -loglevel error -f lavfi -i testsrc2=size=352x288:rate=25 -frames:v " +
+                                     std::to_string(frames) + " -pix_fmt yuv420p " + Quote(y4m.string()) +
+                                     " && ffmpeg -nostdin -loglevel error -i " + Quote(y4m.string()) +
+                                     " -f rawvideo -pix_fmt yuv420p " + Quote(yuv.string());
+            if (Shell(make) != 0) return;
+        }
+        const std::string raw = ReadFile(clipDir / "long.yuv");
+        const size_t frameBytes = kClipW * kClipH * 3 / 2;
+        for (size_t at = 0; at + frameBytes <= raw.size(); at += frameBytes) {
+            frames.push_back(fsref::ConvertI420(reinterpret_cast<const uint8_t*>(raw.data() + at), kClipW, kClipH));
+        }
+        ready = frames.size() == 64;
+        const std::string font = VORN_BINARY_DIR "/data/hello.chr";
+        fontLoaded = ReadFontFile(&font_, font.c_str()) != 0;
+    }
+    static void TearDownTestSuite() {
+        if (!clipDir.empty()) fs::remove_all(clipDir);
+        if (fontLoaded) FreeFont(&font_);
+        frames.clear();
+    }
+
+    void SetUp() override {
+        if (!ready) GTEST_SKIP() << "ffmpeg could not make the clips";
+        char tmpl[] = "/tmp/vorn_e2e_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+    }
+    void TearDown() override {
+        if (!dir.empty()) fs::remove_all(dir);
+    }
+
+    static fs::path Clip(const char* name) { return clipDir / (std::string(name) + ".y4m"); }
+
+    // Runs exe in dir with the script and the configuration; stdout and stderr are kept apart,
+    // stdout being where the player's one message line goes.
+    RunResult Run(const std::string& args, const Script& script, const std::string& config,
+                  const std::string& exe = kPlayer) {
+        WriteFile(dir / "VORNPLAY.CFG", config);
+        WriteFile(dir / "script.txt", script.text);
+        const std::string command = "cd " + Quote(dir.string()) + " && HOME=" + Quote(dir.string()) +
+                                    " XDG_CONFIG_HOME=" + Quote(dir.string()) +
+                                    " VORN_BACKEND=headless VORN_SCRIPT=script.txt VORN_TICKS_PER_PRESENT=12 timeout 120 " +
+                                    Quote(exe) + " " + args + " >stdout.txt 2>stderr.txt";
+        RunResult r;
+        r.status = Shell(command);
+        r.output = ReadFile(dir / "stdout.txt");
+        return r;
+    }
+
+    Image Shot(char letter) {
+        std::string name = "VORNPLYR.BMP";
+        name[7] = letter;
+        return fsref::ReadBmp((dir / name).string());
+    }
+
+    static std::string Settings(bool smooth, bool time, bool fps, bool fit) {
+        return std::string("[FullScrSmooth]\n") + (smooth ? "1" : "0") + "\n[FullScrShowTime]\n" + (time ? "1" : "0") +
+               "\n[FullScrShowFps]\n" + (fps ? "1" : "0") + "\n[FitScreen]\n" + (fit ? "1" : "0") + "\n";
+    }
+
+    Image WithOverlay(Image image, const char* text, int mode) {
+        fsref::AddOverlay(&image, font_, text, mode);
+        return image;
+    }
+
+    // The desktop colour everywhere but the cursor, which hangs below and right of (320, 240).
+    void ExpectDesktop(const Image& shot) {
+        ASSERT_EQ(shot.width, 640);
+        ASSERT_EQ(shot.height, 480);
+        int cursorPixels = 0, stray = 0;
+        for (int row = 0; row < 480; ++row) {
+            for (int x = 0; x < 640; ++x) {
+                const bool underCursor = x >= 320 && x < 352 && row >= 239 && row < 271;
+                if (shot.At(x, row) == kDesktop) continue;
+                (underCursor ? cursorPixels : stray)++;
+            }
+        }
+        EXPECT_EQ(stray, 0) << "pixels other than the desktop colour away from the cursor";
+        EXPECT_GT(cursorPixels, 0) << "no cursor at the mouse position";
+    }
+
+    static inline fs::path clipDir;
+    static inline std::vector<Image> frames;
+    static inline bool ready = false;
+    static inline bool fontLoaded = false;
+    static inline Font font_;
+    fs::path dir;
+};
+
+TEST_F(E2eTest, CentredAndFittedWithAndWithoutSmoothing) {
+    struct Case {
+        const char* name;
+        bool smooth, fit;
+    };
+    for (const Case c : {Case{"centred", false, false}, Case{"fitted", false, true}, Case{"centred smoothed", true, false},
+                         Case{"fitted smoothed", true, true}}) {
+        SCOPED_TRACE(c.name);
+        Script script;
+        script.Screenshot(60);
+        script.Exit(108);
+        const RunResult r = Run(Quote(Clip("long").string()), script, Settings(c.smooth, false, false, c.fit));
+        EXPECT_EQ(r.status, 0) << r.output;
+        Image want = c.fit ? fsref::Fitted(frames[5], 640, 480) : fsref::Centred(frames[5], 640, 480);
+        if (c.smooth) want = fsref::Smoothed(want);
+        EXPECT_EQ(fsref::Compare(want, Shot('R')), "");
+        fs::remove(dir / "VORNPLYR.BMP");
+    }
+}
+
+// The frame lands at x 143, y 95 with a black border, a corner check that does not lean on the
+// shared placement helper.
+TEST_F(E2eTest, CifFrameSitsAt143And95) {
+    Script script;
+    script.Screenshot(24);
+    script.Exit(72);
+    ASSERT_EQ(Run(Quote(Clip("long").string()), script, Settings(false, false, false, false)).status, 0);
+    const Image shot = Shot('R');
+    ASSERT_EQ(shot.width, 640);
+    // Rows counted upward: 95 .. 382, so from the top 97 .. 384.
+    EXPECT_EQ(shot.At(143, 384), frames[2].At(0, kClipH - 1));
+    EXPECT_EQ(shot.At(143 + kClipW - 1, 97), frames[2].At(kClipW - 1, 0));
+    EXPECT_EQ(shot.At(142, 200), 0);
+    EXPECT_EQ(shot.At(143 + kClipW, 200), 0);
+    EXPECT_EQ(shot.At(300, 96), 0);
+    EXPECT_EQ(shot.At(300, 385), 0);
+}
+
+// With smoothing and the time on (the defaults), after 60 frames: the strip is darkened over
+// the smoothed picture and the text is white and sharp.
+TEST_F(E2eTest, TimeOverlayAfterSixtyFrames) {
+    ASSERT_TRUE(fontLoaded);
+    Script script;
+    script.Screenshot(59 * 12);
+    script.Exit(62 * 12);
+    const RunResult r = Run(Quote(Clip("long").string()), script, "");
+    EXPECT_EQ(r.status, 0) << r.output;
+    const Image want = WithOverlay(fsref::Smoothed(fsref::Centred(frames[59], 640, 480)), "00:00:02", 4);
+    const Image shot = Shot('R');
+    EXPECT_EQ(fsref::Compare(want, shot), "");
+    int white = 0;
+    for (int row = 0; row < 20; ++row)
+        for (int x = 0; x < 80; ++x) white += shot.At(x, row) == 0xFFFF;
+    EXPECT_GT(white, 20) << "no white text in the top-left corner";
+}
+
+// F11, F5, F7 and F6 by script, each shot after one more toggle; F4 in between is ignored.
+TEST_F(E2eTest, FunctionKeysToggleTheComposition) {
+    ASSERT_TRUE(fontLoaded);
+    Script script;
+    script.Screenshot(24);        // R: frame 2, centred, plain
+    script.Keys(60, "3E BE");     // F4: no effect in full screen
+    script.Keys(84, "57 D7");     // F11: fit
+    script.Screenshot(108);       // S: frame 9
+    script.Keys(144, "3F BF");    // F5: smoothing
+    script.Screenshot(168);       // T: frame 14
+    script.Keys(204, "41 C1");    // F7: time
+    script.Screenshot(228);       // U: frame 19
+    script.Keys(264, "40 C0");    // F6: fps
+    script.Screenshot(288);       // V: frame 24
+    script.Exit(336);
+    const RunResult r = Run(Quote(Clip("long").string()), script, Settings(false, false, false, false));
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(fsref::Compare(fsref::Centred(frames[2], 640, 480), Shot('R')), "") << "plain";
+    EXPECT_EQ(fsref::Compare(fsref::Fitted(frames[9], 640, 480), Shot('S')), "") << "after F4, F11";
+    EXPECT_EQ(fsref::Compare(fsref::Smoothed(fsref::Fitted(frames[14], 640, 480)), Shot('T')), "") << "after F5";
+    EXPECT_EQ(fsref::Compare(WithOverlay(fsref::Smoothed(fsref::Fitted(frames[19], 640, 480)), "00:00:00", 4), Shot('U')), "")
+        << "after F7";
+    // Every loop iteration takes 12 ticks of 300 per second: 25 images a second.
+    const Image fps = WithOverlay(fsref::Smoothed(fsref::Fitted(frames[24], 640, 480)), "025 fps", 5);
+    EXPECT_EQ(fsref::Compare(WithOverlay(fps, "00:00:01", 4), Shot('V')), "") << "after F6";
+}
+
+// Space+Tab pauses (the frame stays), and again resumes from the same frame without a jump.
+TEST_F(E2eTest, SpaceTabPausesAndResumes) {
+    Script script;
+    script.Keys(48, "39 0F 8F B9");  // Tab taken at 60, after frame 4 was stepped
+    script.Screenshot(96);           // R: still frame 4
+    script.Keys(120, "39 0F 8F B9"); // resumes at 132
+    script.Screenshot(144);          // S: S taken at 156, the second frame after the pause
+    script.Exit(192);
+    const RunResult r = Run(Quote(Clip("long").string()), script, Settings(false, false, false, false));
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(fsref::Compare(fsref::Centred(frames[4], 640, 480), Shot('R')), "") << "paused";
+    EXPECT_EQ(fsref::Compare(fsref::Centred(frames[6], 640, 480), Shot('S')), "") << "resumed";
+}
+
+TEST_F(E2eTest, EndOfFileWithoutLoopShowsTheWindow) {
+    Script script;
+    script.Screenshot(180);
+    script.Exit(240);
+    const RunResult r = Run(Quote(Clip("short").string()), script, Settings(false, false, false, false));
+    EXPECT_EQ(r.status, 0) << r.output;
+    ExpectDesktop(Shot('R'));
+}
+
+// F9 ticks the loop box: the 10-frame file restarts at once and stays in full screen.
+TEST_F(E2eTest, EndOfFileWithLoopRestarts) {
+    Script script;
+    script.Keys(0, "43 C3");
+    script.Screenshot(168);  // the reopen at tick 132 restarts the clock: frame 3 at tick 180
+    script.Exit(216);
+    const RunResult r = Run(Quote(Clip("short").string()), script, Settings(false, false, false, false));
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(fsref::Compare(fsref::Centred(frames[3], 640, 480), Shot('R')), "");
+}
+
+TEST_F(E2eTest, WithoutAFileTheWindowShows) {
+    Script script;
+    script.Screenshot(24);
+    script.Exit(72);
+    const RunResult r = Run("", script, "");
+    EXPECT_EQ(r.status, 0) << r.output;
+    ExpectDesktop(Shot('R'));
+}
+
+TEST_F(E2eTest, ScreenshotTakesTheFirstFreeName) {
+    for (char letter : {'R', 'S', 'T'}) {
+        std::string name = "VORNPLYR.BMP";
+        name[7] = letter;
+        WriteFile(dir / name, "x");
+    }
+    Script script;
+    script.Screenshot(24);
+    script.Exit(72);
+    ASSERT_EQ(Run(Quote(Clip("long").string()), script, Settings(false, false, false, false)).status, 0);
+    for (const char* kept : {"VORNPLYR.BMP", "VORNPLYS.BMP", "VORNPLYT.BMP"}) EXPECT_EQ(ReadFile(dir / kept), "x") << kept;
+    EXPECT_EQ(fsref::Compare(fsref::Centred(frames[2], 640, 480), Shot('U')), "");
+    EXPECT_FALSE(fs::exists(dir / "VORNPLYV.BMP"));
+}
+
+// A size missing from the mode table falls back to 640 x 480; a wide one of the table is used.
+TEST_F(E2eTest, VideoModeAndItsFallback) {
+    struct Case {
+        const char* mode;
+        int w, h;
+    };
+    for (const Case c : {Case{"1000,700", 640, 480}, Case{"1280,720", 1280, 720}}) {
+        SCOPED_TRACE(c.mode);
+        Script script;
+        script.Screenshot(24);
+        script.Exit(72);
+        const RunResult r = Run(Quote(Clip("long").string()), script,
+                                std::string("[VideoMode]\n") + c.mode + "\n" + Settings(false, false, false, false));
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_EQ(fsref::Compare(fsref::Centred(frames[2], c.w, c.h), Shot('R')), "");
+        fs::remove(dir / "VORNPLYR.BMP");
+    }
+}
+
+TEST_F(E2eTest, FileNoSourceAccepts) {
+    WriteFile(dir / "notavideo.txt", "just some text, not a video\n");
+    Script script;
+    script.Exit(24);
+    const RunResult r = Run("notavideo.txt", script, "");
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.output, "error opening video file: \"notavideo.txt\".\n");
+    const RunResult missing = Run("./--help", script, "");
+    EXPECT_EQ(missing.status, 255);
+    EXPECT_EQ(missing.output, "error opening video file: \"./--help\".\n");
+}
+
+// A copy of the program with its own data directory, one file left out (or a key map named
+// that is not there): the one message line, in text mode, and 255.
+TEST_F(E2eTest, MissingDataFiles) {
+    struct Case {
+        const char* missing;
+        const char* config;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"hello.chr", "", "Error loading hello.chr\n"},
+        {"azertfr.map", "", "Error loading azertfr.map\n"},
+        {"gfx/mouseimg.gif", "", "Error loading mouseimg.gif\n"},
+        {"gfx/play.bmp", "", "Error loading play.bmp\n"},
+        {"gfx/license.bmp", "", "Error loading license.bmp\n"},
+        {nullptr, "[KeyMap]\nnosuch.map\n", "Error loading nosuch.map\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        const fs::path bin = dir / "bin";
+        fs::remove_all(bin);
+        fs::create_directories(bin);
+        fs::copy(VORN_BINARY_DIR "/data", bin / "data", fs::copy_options::recursive);
+        fs::copy_file(kPlayer, bin / "vornplay");
+        fs::permissions(bin / "vornplay", fs::perms::owner_all);
+        if (c.missing != nullptr) ASSERT_TRUE(fs::remove(bin / "data" / c.missing));
+        Script script;
+        script.Exit(24);
+        const RunResult r = Run(Quote(Clip("long").string()), script, c.config, (bin / "vornplay").string());
+        EXPECT_EQ(r.status, 255);
+        EXPECT_EQ(r.output, c.message);
+    }
+}
+
+TEST_F(E2eTest, HelpAndVersion) {
+    Script script;
+    const RunResult help = Run("--help", script, "");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.output.find("Usage: vornplay [FILE]"), std::string::npos) << help.output;
+    EXPECT_NE(help.output.find("VORN_BACKEND"), std::string::npos);
+    EXPECT_NE(help.output.find("VORNPLAY.CFG"), std::string::npos);
+    const RunResult version = Run("--version", script, "");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.output.rfind("VORN Video Player 0.51\n", 0), 0u) << version.output;
+    EXPECT_NE(version.output.find("libtheora"), std::string::npos);
+    EXPECT_NE(version.output.find("libmpeg2"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,171 @@
+// The full-screen input step (one key press per iteration and what each key does), the fps
+// text, and the screenshot names.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <string>
+
+#include "devices/keyboard.h"
+#include "devices/timer.h"
+#include "player/config.h"
+#include "player/engine.h"
+#include "player/fullscreen.h"
+#include "player/startup.h"
+
+namespace {
+
+std::set<std::string> existing;
+bool InExisting(const char* name) { return existing.count(name) != 0; }
+
+TEST(ScreenshotName, FirstFreeLetterFromRToZ) {
+    struct Case {
+        std::set<std::string> present;
+        const char* want;
+    };
+    const Case cases[] = {
+        {{}, "VORNPLYR.BMP"},
+        {{"VORNPLYR.BMP", "VORNPLYS.BMP", "VORNPLYT.BMP"}, "VORNPLYU.BMP"},
+        {{"VORNPLYS.BMP"}, "VORNPLYR.BMP"},
+        {{"VORNPLYR.BMP", "VORNPLYT.BMP"}, "VORNPLYS.BMP"},
+        {{"VORNPLYR.BMP", "VORNPLYS.BMP", "VORNPLYT.BMP", "VORNPLYU.BMP", "VORNPLYV.BMP", "VORNPLYW.BMP",
+          "VORNPLYX.BMP", "VORNPLYY.BMP"},
+         "VORNPLYZ.BMP"},
+        // All nine: Z is overwritten.
+        {{"VORNPLYR.BMP", "VORNPLYS.BMP", "VORNPLYT.BMP", "VORNPLYU.BMP", "VORNPLYV.BMP", "VORNPLYW.BMP",
+          "VORNPLYX.BMP", "VORNPLYY.BMP", "VORNPLYZ.BMP"},
+         "VORNPLYZ.BMP"},
+    };
+    for (const Case& c : cases) {
+        existing = c.present;
+        char name[16];
+        ChooseScreenshotName(name, InExisting);
+        EXPECT_STREQ(name, c.want) << c.present.size() << " present";
+    }
+}
+
+TEST(FpsText, RateOfTheLoop) {
+    struct Case {
+        long double period;
+        const char* want;
+    };
+    const Case cases[] = {
+        {0.0L, "000 fps"},  // nothing measured yet
+        {-1.0L, "000 fps"},
+        {12.0L / 300, "025 fps"},
+        // 70 images a second as the frame clock measures it: 30 ticks over 7 calls.
+        {30.0L / (300 * 7), "070 fps"},
+        {1.0L / 60, "060 fps"},
+        {0.5L, "002 fps"},
+        {2.0L, "000 fps"},  // slower than one a second
+        {1.0L / 1234, "1234 fps"},
+        {1e-30L, "999999 fps"},
+    };
+    for (const Case& c : cases) {
+        char text[32];
+        FormatFpsText(text, sizeof text, c.period);
+        EXPECT_STREQ(text, c.want) << static_cast<double>(c.period);
+    }
+}
+
+// Keys go through the real keyboard handler on the virtual clock, as the backend would feed them.
+class FullScreenInputTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved = PlayerConfig;
+        savedState.open = PlayerState.open;
+        savedState.paused = PlayerState.paused;
+        savedState.windowed = PlayerState.windowed;
+        SetTickSource(TickSourceKind::Virtual);
+        ASSERT_NE(StartTimer(300), 0u);
+        ASSERT_NE(StartKeyboard(), 0);
+        ASSERT_EQ(NewSurface(&BackBuffer, 64, 48, 16), 1);
+        PlayerState.open = false;
+        PlayerState.paused = false;
+        PlayerState.windowed = 0;
+    }
+    void TearDown() override {
+        StopKeyboard();
+        StopTimer();
+        SetTickSource(TickSourceKind::Host);
+        FreeSurface(&BackBuffer);
+        PlayerConfig = saved;
+        PlayerState.open = savedState.open;
+        PlayerState.paused = savedState.paused;
+        PlayerState.windowed = savedState.windowed;
+    }
+    static void Bytes(std::initializer_list<uint8_t> bytes) {
+        for (uint8_t b : bytes) KeyboardHandlerByte(b);
+    }
+    PlayerSettings saved;
+    PlayerStateRecord savedState;
+    bool loopBox = false;
+};
+
+TEST_F(FullScreenInputTest, FunctionKeysToggleTheirSettings) {
+    struct Case {
+        uint8_t code;
+        bool PlayerSettings::*setting;
+    };
+    const Case cases[] = {
+        {0x57, &PlayerSettings::FitScreen},     {0x44, &PlayerSettings::DropFrames},
+        {0x42, &PlayerSettings::VerticalSynch}, {0x3F, &PlayerSettings::FullScrSmooth},
+        {0x40, &PlayerSettings::FullScrShowFps}, {0x41, &PlayerSettings::FullScrShowTime},
+        {0x3C, &PlayerSettings::InterpolateUV},
+    };
+    for (const Case& c : cases) {
+        const bool before = PlayerConfig.*c.setting;
+        Bytes({c.code, static_cast<uint8_t>(c.code | 0x80)});
+        FullScreenInput(&loopBox);
+        EXPECT_EQ(PlayerConfig.*c.setting, !before) << "code " << int(c.code);
+        EXPECT_EQ(LoopKeyCode, c.code);
+    }
+    Bytes({0x43, 0xC3});  // F9: the loop box
+    FullScreenInput(&loopBox);
+    EXPECT_TRUE(loopBox);
+}
+
+TEST_F(FullScreenInputTest, OneKeyPerIterationAndF3F4Ignored) {
+    const PlayerSettings before = PlayerConfig;
+    Bytes({0x3D, 0xBD, 0x3E, 0xBE, 0x3F, 0xBF});  // F3, F4, then F5
+    FullScreenInput(&loopBox);
+    EXPECT_EQ(LoopKeyCode, 0x3D);
+    FullScreenInput(&loopBox);
+    EXPECT_EQ(LoopKeyCode, 0x3E);
+    EXPECT_EQ(PlayerConfig.FullScrSmooth, before.FullScrSmooth) << "F5 must wait for its own iteration";
+    EXPECT_EQ(PlayerState.windowed, 0);
+    FullScreenInput(&loopBox);
+    EXPECT_EQ(PlayerConfig.FullScrSmooth, !before.FullScrSmooth);
+    FullScreenInput(&loopBox);
+    EXPECT_EQ(LoopKeyCode, 0);
+    EXPECT_EQ(LoopKeyFlags, 0u);
+}
+
+TEST_F(FullScreenInputTest, SpaceChords) {
+    // Space+Enter does nothing with no file open.
+    Bytes({0x39, 0x1C, 0x9C, 0xB9});
+    FullScreenInput(&loopBox);
+    FullScreenInput(&loopBox);
+    EXPECT_EQ(PlayerState.windowed, 0);
+    // With a file open it returns to the window and asks for a redraw.
+    PlayerState.open = true;
+    PlayerState.redraw = 0;
+    Bytes({0x39, 0x1C, 0x9C, 0xB9});
+    FullScreenInput(&loopBox);
+    EXPECT_EQ(PlayerState.windowed, 0) << "Space alone";
+    FullScreenInput(&loopBox);
+    EXPECT_EQ(PlayerState.windowed, 1);
+    EXPECT_EQ(PlayerState.redraw, 1);
+    PlayerState.open = false;
+    // Space+Tab flips pause, with or without a file.
+    Bytes({0x39, 0x0F, 0x8F, 0xB9});
+    FullScreenInput(&loopBox);
+    FullScreenInput(&loopBox);
+    EXPECT_TRUE(PlayerState.paused);
+    // Tab without Space is nothing.
+    Bytes({0x0F, 0x8F});
+    FullScreenInput(&loopBox);
+    EXPECT_TRUE(PlayerState.paused);
+}
+
+}  // namespace
