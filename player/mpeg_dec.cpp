@@ -1,0 +1,267 @@
+// The MPEG decoder adapter over libmpeg2. The file is read in blocks, demultiplexed by our own
+// code and handed to the decoder with mpeg2_buffer; the decoder never touches the file.
+#include "player/mpeg_dec.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+extern "C" {
+#include <mpeg2dec/mpeg2.h>
+}
+
+#include "player/mpeg_demux.h"
+
+namespace {
+
+struct FileCloser {
+    void operator()(FILE* f) const {
+        if (f) std::fclose(f);
+    }
+};
+struct DecoderCloser {
+    void operator()(mpeg2dec_t* d) const {
+        if (d) mpeg2_close(d);
+    }
+};
+
+// What one pass of the parser ended on.
+enum class Stop { Picture, NoMore };
+
+struct Adapter {
+    std::unique_ptr<FILE, FileCloser> file;
+    std::unique_ptr<mpeg2dec_t, DecoderCloser> decoder;
+    const mpeg2_info_t* info = nullptr;
+    MpegDemux demux;
+    std::vector<uint8_t> block;
+    std::vector<uint8_t> stream;  // elementary-stream bytes in the decoder's hands
+    bool inputDone = false;       // the end of the file has been handed to the decoder
+    uint32_t position = 0;
+
+    // Three frame stores of the coded size: two references and the B picture.
+    std::unique_ptr<uint8_t[]> storeMemory;
+    uint8_t* stores[3][3] = {};
+    bool storesSet = false;
+    unsigned int width = 0, height = 0, chromaWidth = 0, chromaHeight = 0;
+
+    uint32_t pictures = 0;
+    bool morePictures = false;
+    bool opened = false;
+    bool transport = false;
+    bool system = false;
+    int32_t streamType = MpegStreamNone;
+
+    // Display order bookkeeping: every picture passed through the decoder is displayed once.
+    int32_t displayed = 0;
+    int32_t shown = -1;
+    const uint8_t* output[3] = {};
+    // A second picture completed within one step (a sequence end right after a picture).
+    bool pendingValid = false;
+    int32_t pendingIndex = 0;
+    const uint8_t* pending[3] = {};
+    bool captured = false;
+};
+
+Adapter A;
+
+void ResetAdapter() { A = Adapter{}; }
+
+// Reads the next block into the decoder; false once the end has been handed over.
+bool Refill() {
+    while (!A.inputDone) {
+        const size_t got = std::fread(A.block.data(), 1, A.block.size(), A.file.get());
+        A.position += static_cast<uint32_t>(got);
+        A.stream.clear();
+        if (got == 0) {
+            A.demux.Finish(A.stream);
+            // A sequence end lets the decoder finish the last picture and give out the last
+            // reference, also for files that stop without one.
+            static const uint8_t endCode[4] = {0, 0, 1, 0xB7};
+            A.stream.insert(A.stream.end(), endCode, endCode + 4);
+            A.inputDone = true;
+        } else {
+            A.demux.Feed(A.block.data(), got, A.stream);
+        }
+        if (!A.stream.empty()) {
+            mpeg2_buffer(A.decoder.get(), A.stream.data(), A.stream.data() + A.stream.size());
+            return true;
+        }
+    }
+    return false;
+}
+
+bool SetUpStores(const mpeg2_sequence_t* seq) {
+    if (seq->width == 0 || seq->height == 0 || seq->width > static_cast<unsigned>(MpegMaxWidth) ||
+        seq->height > static_cast<unsigned>(MpegMaxHeight) || seq->chroma_width == 0 || seq->chroma_height == 0 ||
+        seq->chroma_width > seq->width || seq->chroma_height > seq->height)
+        return false;
+    A.width = seq->width;
+    A.height = seq->height;
+    A.chromaWidth = seq->chroma_width;
+    A.chromaHeight = seq->chroma_height;
+    const size_t luma = size_t{A.width} * A.height;
+    const size_t chroma = size_t{A.chromaWidth} * A.chromaHeight;
+    // Each plane starts on a 64-byte boundary, as the decoder's own allocations do.
+    auto padded = [](size_t n) { return (n + 63) & ~size_t{63}; };
+    const size_t one = padded(luma) + 2 * padded(chroma);
+    A.storeMemory.reset(new (std::nothrow) uint8_t[3 * one + 64]);
+    if (!A.storeMemory) return false;
+    uint8_t* base = A.storeMemory.get();
+    base += (64 - reinterpret_cast<uintptr_t>(base) % 64) % 64;
+    for (int i = 0; i < 3; ++i) {
+        uint8_t* s = base + i * one;
+        A.stores[i][0] = s;
+        A.stores[i][1] = s + padded(luma);
+        A.stores[i][2] = s + padded(luma) + padded(chroma);
+        // Black, so a picture shown before anything was decoded into its store is defined.
+        std::memset(A.stores[i][0], 16, luma);
+        std::memset(A.stores[i][1], 128, chroma);
+        std::memset(A.stores[i][2], 128, chroma);
+        mpeg2_set_buf(A.decoder.get(), A.stores[i], nullptr);
+    }
+    A.storesSet = true;
+    return true;
+}
+
+void DisplayEvent() {
+    const mpeg2_fbuf_t* fbuf = A.info->display_fbuf;
+    if (!fbuf) return;
+    const int32_t index = A.displayed++;
+    if (!A.captured) {
+        for (int p = 0; p < 3; ++p) A.output[p] = fbuf->buf[p];
+        A.shown = index;
+        A.captured = true;
+    } else {
+        for (int p = 0; p < 3; ++p) A.pending[p] = fbuf->buf[p];
+        A.pendingIndex = index;
+        A.pendingValid = true;
+    }
+}
+
+// Parses on to the next picture header, noting the pictures completed on the way.
+Stop ReadToPicture() {
+    for (;;) {
+        const mpeg2_state_t state = mpeg2_parse(A.decoder.get());
+        switch (state) {
+        case STATE_BUFFER:
+            if (!Refill()) return Stop::NoMore;
+            break;
+        case STATE_SEQUENCE:
+            if (!A.storesSet) {
+                if (!SetUpStores(A.info->sequence)) return Stop::NoMore;
+            } else {
+                // A new sequence of another size or chroma layout cannot be shown in the
+                // surface made at open: the stream ends here.
+                const mpeg2_sequence_t* seq = A.info->sequence;
+                if (seq->width != A.width || seq->height != A.height || seq->chroma_width != A.chromaWidth ||
+                    seq->chroma_height != A.chromaHeight)
+                    return Stop::NoMore;
+                for (auto& store : A.stores) mpeg2_set_buf(A.decoder.get(), store, nullptr);
+            }
+            break;
+        case STATE_PICTURE:
+            if (A.storesSet) return Stop::Picture;
+            break;
+        case STATE_SLICE:
+        case STATE_END:
+        case STATE_INVALID_END:
+            if (A.storesSet) DisplayEvent();
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+}  // namespace
+
+bool MpegDecOpen(const char* path, MpegInfo* info) {
+    MpegDecClose();
+    ResetAdapter();
+    if (!path || !info) return false;
+    A.file.reset(std::fopen(path, "rb"));
+    if (!A.file) return false;
+    A.block.resize(MpegReadBlock);
+
+    const size_t got = std::fread(A.block.data(), 1, A.block.size(), A.file.get());
+    const MpegDetection found = DetectMpegStream(A.block.data(), got);
+    if (found.type == MpegStreamNone || std::fseek(A.file.get(), static_cast<long>(found.start), SEEK_SET) != 0) {
+        ResetAdapter();
+        return false;
+    }
+    A.streamType = found.type;
+    A.transport = found.type == MpegStreamTransport;
+    A.system = found.type == MpegStreamProgram;
+    A.position = static_cast<uint32_t>(found.start);
+    A.demux.Reset(found.type);
+
+    mpeg2_accel(MPEG2_ACCEL_DETECT);
+    A.decoder.reset(mpeg2_init());
+    if (!A.decoder) {
+        ResetAdapter();
+        return false;
+    }
+    A.info = mpeg2_info(A.decoder.get());
+    if (ReadToPicture() != Stop::Picture) {
+        ResetAdapter();
+        return false;
+    }
+
+    const mpeg2_sequence_t* seq = A.info->sequence;
+    info->fps = seq->frame_period ? static_cast<float>(27000000.0 / seq->frame_period) : 0.0f;
+    info->chroma = A.chromaWidth == A.width ? 2 : A.chromaHeight == A.height ? 1 : 0;
+    info->width = static_cast<int32_t>(A.width);
+    info->height = static_cast<int32_t>(A.height);
+    A.morePictures = true;
+    A.opened = true;
+    A.pictures = 0;
+    return true;
+}
+
+bool MpegDecNext(int skip) {
+    if (!A.opened) return false;
+    A.captured = false;
+    if (A.pendingValid) {
+        A.pendingValid = false;
+        if (skip <= 0) {
+            for (int p = 0; p < 3; ++p) A.output[p] = A.pending[p];
+            A.shown = A.pendingIndex;
+            return true;
+        }
+        --skip;
+    }
+    while (skip > 0 && A.morePictures) {
+        // Only the headers: the picture's slices are passed over by the start code search.
+        mpeg2_skip(A.decoder.get(), 1);
+        ++A.pictures;
+        --skip;
+        A.morePictures = ReadToPicture() == Stop::Picture;
+        A.pendingValid = false;
+    }
+    A.captured = false;
+    mpeg2_skip(A.decoder.get(), 0);
+    while (A.morePictures && !A.captured) {
+        ++A.pictures;
+        A.morePictures = ReadToPicture() == Stop::Picture;
+    }
+    return A.captured;
+}
+
+uint32_t MpegDecPos() { return A.opened ? A.position : 0; }
+
+void MpegDecClose() {
+    if (!A.opened) return;
+    ResetAdapter();
+}
+
+const uint8_t* MpegDecPlane(int index) { return A.opened && index >= 0 && index < 3 ? A.output[index] : nullptr; }
+
+int32_t MpegDecChromaStride() { return A.opened ? static_cast<int32_t>(A.chromaWidth) : 0; }
+
+int32_t MpegDecShown() { return A.opened ? A.shown : -1; }
+
+uint32_t MpegDecPictures() { return A.pictures; }
+
+int32_t MpegDecStreamType() { return A.opened ? A.streamType : MpegStreamNone; }

@@ -1,0 +1,38 @@
+// The MPEG decoder adapter: detects the kind of stream, feeds libmpeg2 from our demultiplexer
+// and steps it picture by picture in display order, with a skip that costs only a header parse.
+#pragma once
+
+#include <cstdint>
+
+struct MpegInfo {
+    float fps = 0.0f;     // from the sequence header; 0 when it gives none
+    int32_t chroma = 0;   // 0 = 4:2:0, 1 = 4:2:2, 2 = 4:4:4
+    int32_t width = 0;    // coded width: macroblock columns * 16
+    int32_t height = 0;   // coded height: macroblock rows * 16 (32-row multiple when interlaced)
+};
+
+// Larger coded frames are refused at open.
+constexpr int32_t MpegMaxWidth = 4096;
+constexpr int32_t MpegMaxHeight = 4096;
+// Bytes read from the file at a time.
+constexpr uint32_t MpegReadBlock = 64 * 1024;
+
+bool MpegDecOpen(const char* path, MpegInfo* info);
+// Passes over skip pictures without decoding them, then decodes until the next picture in
+// display order is complete and makes it the output; false when no picture follows.
+bool MpegDecNext(int skip);
+// Bytes of the file read into the decoder so far; 0 when nothing is open.
+uint32_t MpegDecPos();
+void MpegDecClose();
+
+// The output picture of the last successful MpegDecNext: Y, Cb and Cr planes of the coded size;
+// strides are the width for luma and the chroma plane's width (MpegDecChromaStride) for Cb, Cr.
+// Valid until the next MpegDecNext or MpegDecClose.
+const uint8_t* MpegDecPlane(int index);
+int32_t MpegDecChromaStride();
+// Index in display order of the output picture (0 for the first picture of the file).
+int32_t MpegDecShown();
+// Pictures counted so far, skipped ones included.
+uint32_t MpegDecPictures();
+// The stream kind found at open (MpegStreamType values of player/mpeg_demux.h).
+int32_t MpegDecStreamType();

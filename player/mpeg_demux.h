@@ -1,0 +1,67 @@
+// Stream detection and the program/transport stream demultiplexer of the MPEG source: pure logic
+// over bytes the caller reads, handing out the bytes of one video elementary stream.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+enum MpegStreamType : int32_t {
+    MpegStreamNone = 0,         // not an MPEG video file
+    MpegStreamElementary = 1,   // bare video elementary stream
+    MpegStreamProgram = 2,      // program (system) stream: packs and PES packets
+    MpegStreamTransport = 3,    // 188-byte transport packets
+};
+
+struct MpegDetection {
+    MpegStreamType type = MpegStreamNone;
+    size_t start = 0;  // where reading begins: the first sync byte of a transport stream, else 0
+};
+
+// How many bytes of the file's start the transport check looks at.
+constexpr size_t MpegSyncWindow = 1024;
+constexpr size_t MpegTsPacketSize = 188;
+
+// Decides the kind of stream from the first bytes of a file (the transport check uses at most
+// MpegSyncWindow of them, the start code search all that are given).
+MpegDetection DetectMpegStream(const uint8_t* data, size_t size);
+
+// Turns a program or transport stream into the bytes of its first video stream; an elementary
+// stream passes through. Fed in blocks of any size; damaged or truncated units are dropped.
+class MpegDemux {
+public:
+    void Reset(MpegStreamType type);
+    // Appends the video bytes found in data (and in what earlier calls left pending) to out.
+    void Feed(const uint8_t* data, size_t size, std::vector<uint8_t>& out);
+    // The end of the input: whatever complete units remain are handed out, a partial one dropped.
+    void Finish(std::vector<uint8_t>& out);
+
+    MpegStreamType Type() const { return type_; }
+    // The transport PID carrying the video, or -1 until one is chosen.
+    int VideoPid() const { return videoPid_; }
+    // The PES stream id of the video, or -1 until one is chosen.
+    int VideoStreamId() const { return videoId_; }
+
+private:
+    void Parse(std::vector<uint8_t>& out, bool atEnd);
+    size_t ParseProgram(const uint8_t* p, size_t n, std::vector<uint8_t>& out, bool atEnd);
+    size_t ParseTransport(const uint8_t* p, size_t n, bool atEnd, std::vector<uint8_t>& out);
+    void TransportPacket(const uint8_t* packet, std::vector<uint8_t>& out);
+
+    MpegStreamType type_ = MpegStreamNone;
+    std::vector<uint8_t> pending_;  // bytes not yet parsed (at most one unit's head)
+    int videoPid_ = -1;
+    int videoId_ = -1;
+    // Program streams: bytes left of the PES packet in hand, and whether they are video.
+    size_t packetLeft_ = 0;
+    bool packetIsVideo_ = false;
+    // Transport streams: inside a video PES, and how much of it is left (bounded is false for
+    // the unbounded length 0).
+    bool inPes_ = false;
+    bool pesBounded_ = false;
+    size_t pesLeft_ = 0;
+};
+
+// Length of the PES header at p (start code included), in either the MPEG-1 or the MPEG-2 form,
+// when it lies within the n bytes given; 0 when it is damaged or runs past them.
+size_t MpegPesHeaderLength(const uint8_t* p, size_t n);
