@@ -197,6 +197,11 @@ void ReleaseAll() {
 
 int OpenY4m(const char* path) {
     OpenPrologue();
+    // A caller that opened this source directly, without the engine's kind, closes it here.
+    if (source.stream != nullptr) {
+        ReleaseAll();
+        if (PlayerState.open) CloseEpilogue();
+    }
 
     FILE* f = path != nullptr ? std::fopen(path, "rb") : nullptr;
     if (f == nullptr) return 1;
