@@ -21,7 +21,8 @@ tone="-f lavfi -i sine=frequency=440:sample_rate=44100:duration=0.4"
 # predecessors decoded.
 theora="-c:v libtheora -q:v 7 -g 30"
 
-$ff $src -frames:v 10 $theora t420.ogg
+# One page per frame, so that a cut can fall between frames.
+$ff $src -frames:v 10 $theora -page_duration 1 t420.ogg
 $ff $src -frames:v 10 -pix_fmt yuv422p $theora t422.ogg
 $ff $src -frames:v 10 -pix_fmt yuv444p $theora t444.ogg
 # Picture region smaller than the frame: 330x250 is coded as 336x256.

@@ -95,11 +95,29 @@ uint16_t SurfacePixel(int row, int column) {
     return p;
 }
 
+// The chroma of pixel (i, j) with interpolation between samples, which sit on the even rows and
+// columns; the last column and, in 4:2:0, the last row repeat their neighbour.
+int InterpolatedChroma(const uint8_t* q, int stride, int chroma, int i, int j, int width, int height) {
+    if (chroma == 444) return q[i * stride + j];
+    const int k = j / 2;
+    auto rowValue = [&](const uint8_t* row) {
+        return (j % 2 == 0 || j == width - 1) ? row[k] : (row[k] + row[k + 1]) >> 1;
+    };
+    if (chroma == 422) return rowValue(q + i * stride);
+    const uint8_t* e = q + (i / 2) * stride;
+    if (i % 2 == 0) return rowValue(e);
+    const uint8_t* n = i == height - 1 ? e : e + stride;
+    if (j % 2 == 0 || j == width - 1) return (e[k] + n[k]) >> 1;
+    return (e[k] + e[k + 1] + n[k] + n[k + 1]) >> 2;
+}
+
 // Compares the picture region of the video surface, which sits at the top left of the frame in
-// these clips, with frame n of the reference. The chroma sample of a pixel is the one under it
-// at the layout's resolution, as the conversion takes it.
-::testing::AssertionResult MatchesReference(const Reference& ref, int n) {
+// these clips, with frame n of the reference. Without interpolation the chroma of a pixel is
+// the sample under it at the layout's resolution; with it, the picture must be the whole frame.
+::testing::AssertionResult MatchesReference(const Reference& ref, int n, bool interpolated = false) {
     if (n >= ref.Frames()) return ::testing::AssertionFailure() << "no reference frame " << n;
+    if (VideoSurface.buffer == nullptr || VideoSurface.width < ref.width || VideoSurface.height < ref.height)
+        return ::testing::AssertionFailure() << "no video surface of " << ref.width << "x" << ref.height;
     const uint8_t* y = ref.data.data() + ref.FrameBytes() * n;
     const uint8_t* cb = y + static_cast<size_t>(ref.width) * ref.height;
     const uint8_t* cr = cb + static_cast<size_t>(ref.ChromaW()) * ref.ChromaH();
@@ -110,7 +128,12 @@ uint16_t SurfacePixel(int row, int column) {
     for (int r = 0; r < ref.height; ++r) {
         for (int c = 0; c < ref.width; ++c) {
             const size_t ci = static_cast<size_t>(r >> yShift) * ref.ChromaW() + (c >> xShift);
-            const uint16_t want = ReferencePixel(y[r * ref.width + c], cb[ci], cr[ci]);
+            uint16_t want = ReferencePixel(y[r * ref.width + c], cb[ci], cr[ci]);
+            if (interpolated) {
+                want = ReferencePixel(y[r * ref.width + c],
+                                      InterpolatedChroma(cb, ref.ChromaW(), ref.chroma, r, c, ref.width, ref.height),
+                                      InterpolatedChroma(cr, ref.ChromaW(), ref.chroma, r, c, ref.width, ref.height));
+            }
             const uint16_t got = SurfacePixel(r, c);
             if (want != got && bad++ == 0) {
                 char text[128];
@@ -331,6 +354,238 @@ TEST_F(OggSource, EveryPictureMatchesFfmpeg) {
         EXPECT_EQ(PlayerState.position, 0u);
         EXPECT_EQ(PlayerState.fileName.Length(), 0);
     }
+}
+
+// The interpolated conversion reads the chroma row buffers allocated at open.
+TEST_F(OggSource, InterpolatedChromaMatchesFfmpeg) {
+    const PlayCase cases[] = {
+        {"t420.ogg", "t420.yuv", 420, 160, 96, 160, 96, 25.0f, 10},
+        {"t422.ogg", "t422.yuv", 422, 160, 96, 160, 96, 25.0f, 10},
+        {"t444.ogg", "t444.yuv", 444, 160, 96, 160, 96, 25.0f, 10},
+    };
+    PlayerConfig.InterpolateUV = true;
+    for (const PlayCase& c : cases) {
+        SCOPED_TRACE(c.clip);
+        const Reference ref = LoadReference(c.reference, c.chroma, c.picW, c.picH);
+        ASSERT_EQ(OpenOgg(Fixture(c.clip).c_str()), 0);
+        EXPECT_TRUE(MatchesReference(ref, 0, true));
+        if (c.chroma != 444) EXPECT_FALSE(MatchesReference(ref, 0)) << "interpolation changed nothing";
+        EXPECT_EQ(NextFrameOgg(4), 1);
+        EXPECT_TRUE(MatchesReference(ref, 5, true));
+        CloseOgg();
+    }
+    PlayerConfig.InterpolateUV = false;
+}
+
+struct OpenCase {
+    const char* what;
+    std::string path;
+    int code;
+};
+
+TEST_F(OggSource, OpenFailuresReleaseEverything) {
+    const Bytes t420 = ReadFile(Fixture("t420.ogg"));
+    const std::vector<PageSpan> pages = Pages(t420);
+    ASSERT_GE(pages.size(), 4u);
+    const size_t dataStart = FirstDataPage(t420);
+    ASSERT_LT(dataStart, t420.size());
+    auto prefix = [&](size_t n) { return Bytes(t420.begin(), t420.begin() + static_cast<ptrdiff_t>(n)); };
+    const OpenCase cases[] = {
+        {"missing file", Fixture("no_such_clip.ogg"), OggCannotOpen},
+        {"not an Ogg file", Fixture("not_ogg.bin"), OggNotOgg},
+        {"empty file", WriteScratch("empty.ogg", {}), OggNotOgg},
+        // Audio only, or nothing after the capture pattern: no Theora stream, so no frame size.
+        {"audio only", Fixture("audio_only.ogg"), OggNoSurface},
+        {"capture pattern alone", WriteScratch("oggs.ogg", {'O', 'g', 'g', 'S'}), OggNoSurface},
+        {"cut inside the first page", WriteScratch("cut_first.ogg", prefix(pages[0].size - 10)), OggNoSurface},
+        // Cut once the Theora stream is known but before the first frame packet.
+        {"cut after the first page", WriteScratch("cut_bos.ogg", prefix(pages[0].size)), OggHeadersCut},
+        {"cut inside the setup header", WriteScratch("cut_setup.ogg", prefix(pages[1].start + pages[1].size / 2)),
+         OggHeadersCut},
+        {"cut before the first frame", WriteScratch("cut_data.ogg", prefix(dataStart)), OggHeadersCut},
+        // The "theora" signature of the setup header damaged: the decoder refuses the header.
+        {"setup header damaged", WriteScratch("bad_setup.ogg", PatchPage(t420, 1, {{0, 0x82}, {1, 'x'}})), OggNotOgg},
+    };
+    for (const OpenCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(OpenOgg(c.path.c_str()), c.code);
+        EXPECT_FALSE(PlayerState.open);
+        EXPECT_EQ(VideoSurface.buffer, nullptr);
+        EXPECT_EQ(ChromaRowCb, nullptr);
+        EXPECT_EQ(ChromaRowCr, nullptr);
+        // Nothing is open, so stepping and closing do nothing.
+        EXPECT_EQ(NextFrameOgg(0), 0);
+        CloseOgg();
+    }
+}
+
+// Fields of the identification header (first packet), changed with a checksum to match.
+TEST_F(OggSource, IdentificationHeaderFields) {
+    const Bytes odd = ReadFile(Fixture("odd.ogg"));
+    const Reference ref = LoadReference("odd.yuv", 420, 330, 250);
+    // Byte 20 is the picture's column offset, byte 21 its row offset counted from the bottom of
+    // the frame: 2 and 2 put the 330x250 picture at columns 2..331 and bottom-up rows 2..251.
+    {
+        const std::string path = WriteScratch("offset.ogg", PatchPage(odd, 0, {{20, 2}, {21, 2}}));
+        ASSERT_EQ(OpenOgg(path.c_str()), 0);
+        EXPECT_TRUE(FitQuadIs({2, 2, 331, 251}));
+        // The offsets do not change the decoded frame.
+        EXPECT_TRUE(MatchesReference(ref, 0));
+        CloseOgg();
+    }
+    struct Case {
+        const char* what;
+        std::initializer_list<std::pair<size_t, uint8_t>> changes;
+        int code;
+    };
+    const Case cases[] = {
+        // 0x0415 macroblocks across, 16720 pixels: decodable, but past any frame we accept.
+        {"frame wider than the cap", {{10, 0x04}}, OggNoSurface},
+        // The decoder refuses these identification headers, so the stream is not taken for
+        // Theora at all and the file holds no video: they never reach our own checks.
+        {"frame rate denominator 0", {{26, 0}, {27, 0}, {28, 0}, {29, 0}}, OggNoSurface},
+        {"reserved pixel format", {{41, 0x08}}, OggNoSurface},
+        {"no macroblock rows", {{12, 0}, {13, 0}}, OggNoSurface},
+        {"picture past the frame", {{20, 10}}, OggNoSurface},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = WriteScratch("ident.ogg", PatchPage(odd, 0, c.changes));
+        EXPECT_EQ(OpenOgg(path.c_str()), c.code);
+        EXPECT_FALSE(PlayerState.open);
+        EXPECT_EQ(VideoSurface.buffer, nullptr);
+        CloseOgg();
+    }
+}
+
+TEST_F(OggSource, CutInTheDataPlaysWhatIsThere) {
+    const Bytes t420 = ReadFile(Fixture("t420.ogg"));
+    const Reference ref = LoadReference("t420.yuv", 420, 160, 96);
+    const std::vector<PageSpan> pages = Pages(t420);
+    const PageSpan& last = pages.back();
+    // Half of the last page is missing, so at least its frame is lost.
+    const size_t cut = last.start + last.size / 2;
+    const std::string path = WriteScratch("cut_mid.ogg", Bytes(t420.begin(), t420.begin() + static_cast<ptrdiff_t>(cut)));
+    ASSERT_EQ(OpenOgg(path.c_str()), 0);
+    int steps = 1;
+    EXPECT_TRUE(MatchesReference(ref, 0));
+    while (NextFrameOgg(0) == 1 && steps < 100) {
+        EXPECT_TRUE(MatchesReference(ref, steps)) << "step " << steps;
+        ++steps;
+    }
+    EXPECT_TRUE(PlayerState.endOfStream);
+    EXPECT_GE(steps, 2);
+    EXPECT_LT(steps, ref.Frames());
+    EXPECT_EQ(PlayerState.position, cut);
+    // At the end, stepping again stays at the end.
+    EXPECT_EQ(NextFrameOgg(0), 0);
+}
+
+TEST_F(OggSource, SkippedFramesAreDecodedButNotShown) {
+    const Reference ref = LoadReference("t420.yuv", 420, 160, 96);
+    ASSERT_EQ(OpenOgg(Fixture("t420.ogg").c_str()), 0);
+    EXPECT_TRUE(MatchesReference(ref, 0));
+    // Neighbouring frames differ, so landing on the wrong one shows.
+    EXPECT_FALSE(MatchesReference(ref, 2));
+    // Frames 1 and 2 are decoded (frame 3 is predicted from them) and only frame 3 converted.
+    EXPECT_EQ(NextFrameOgg(2), 1);
+    EXPECT_TRUE(MatchesReference(ref, 3));
+    EXPECT_EQ(NextFrameOgg(0), 1);
+    EXPECT_TRUE(MatchesReference(ref, 4));
+    // Skipping past the last frame ends the stream and leaves the last picture converted.
+    EXPECT_EQ(NextFrameOgg(100), 0);
+    EXPECT_TRUE(PlayerState.endOfStream);
+    EXPECT_TRUE(MatchesReference(ref, 4));
+}
+
+TEST_F(OggSource, RepeatedFrameLeavesTheSurfaceAlone) {
+    const Reference ref = LoadReference("t420.yuv", 420, 160, 96);
+    // An empty packet after frame 2: the stream says "frame 2 again".
+    const std::string path = WriteScratch("repeat.ogg", WithRepeatedFrame(ReadFile(Fixture("t420.ogg")), 2));
+    auto fillSurface = [] {
+        for (int i = 0; i + 1 < VideoSurface.sizeBytes; i += 2) {
+            VideoSurface.buffer[i] = 0xA5;
+            VideoSurface.buffer[i + 1] = 0x5A;
+        }
+    };
+    auto surfaceUntouched = [] {
+        for (int i = 0; i + 1 < VideoSurface.sizeBytes; i += 2) {
+            if (VideoSurface.buffer[i] != 0xA5 || VideoSurface.buffer[i + 1] != 0x5A) return false;
+        }
+        return true;
+    };
+    ASSERT_EQ(OpenOgg(path.c_str()), 0);
+    ASSERT_EQ(NextFrameOgg(0), 1);
+    ASSERT_EQ(NextFrameOgg(0), 1);
+    EXPECT_TRUE(MatchesReference(ref, 2));
+    fillSurface();
+    EXPECT_EQ(NextFrameOgg(0), 1);
+    EXPECT_TRUE(surfaceUntouched());
+    EXPECT_EQ(NextFrameOgg(0), 1);
+    EXPECT_TRUE(MatchesReference(ref, 3));
+    CloseOgg();
+
+    // A repeat counts as one of the frames skipped.
+    ASSERT_EQ(OpenOgg(path.c_str()), 0);
+    EXPECT_EQ(NextFrameOgg(2), 1);  // frames 1, 2 skipped, the repeat "converted"
+    EXPECT_TRUE(MatchesReference(ref, 0));
+    EXPECT_EQ(NextFrameOgg(1), 1);  // frame 3 skipped, frame 4 shown
+    EXPECT_TRUE(MatchesReference(ref, 4));
+}
+
+// Garbage between pages: libogg finds the next page behind a short stretch, but a stretch of
+// more than 999 blocks without a page ends the data there.
+TEST_F(OggSource, LongStretchWithoutPagesEndsTheData) {
+    const Bytes t420 = ReadFile(Fixture("t420.ogg"));
+    const Reference ref = LoadReference("t420.yuv", 420, 160, 96);
+    const std::vector<PageSpan> pages = Pages(t420);
+    const size_t split = pages[pages.size() / 2].start;
+    struct Case {
+        size_t garbage;
+        bool reachesTheEnd;
+    };
+    const Case cases[] = {{1u << 20, true}, {9u << 20, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.garbage);
+        Bytes file(t420.begin(), t420.begin() + static_cast<ptrdiff_t>(split));
+        file.resize(file.size() + c.garbage, 0);
+        file.insert(file.end(), t420.begin() + static_cast<ptrdiff_t>(split), t420.end());
+        const std::string path = WriteScratch("garbage.ogg", file);
+        ASSERT_EQ(OpenOgg(path.c_str()), 0);
+        int steps = 1;
+        while (NextFrameOgg(0) == 1 && steps < 100) {
+            EXPECT_TRUE(MatchesReference(ref, steps)) << "step " << steps;
+            ++steps;
+        }
+        EXPECT_TRUE(PlayerState.endOfStream);
+        if (c.reachesTheEnd) {
+            EXPECT_EQ(steps, ref.Frames());
+            EXPECT_EQ(PlayerState.position, PlayerState.total);
+        } else {
+            EXPECT_GE(steps, 1);
+            EXPECT_LT(steps, ref.Frames());
+            // It stopped reading after 1000 blocks without a page.
+            EXPECT_LT(PlayerState.position, split + 1000u * 8192u + 8192u);
+        }
+        CloseOgg();
+        std::remove(path.c_str());
+    }
+}
+
+// Through the engine: the other two sources refuse Ogg files, and the Theora source's code is
+// the one reported.
+TEST_F(OggSource, OpenVideoReportsTheTheoraCode) {
+    EXPECT_EQ(OpenVideo(Fixture("not_ogg.bin").c_str()), OggNotOgg);
+    EXPECT_EQ(OpenVideo(Fixture("audio_only.ogg").c_str()), OggNoSurface);
+    EXPECT_FALSE(PlayerState.open);
+    ASSERT_EQ(OpenVideo(Fixture("t420.ogg").c_str()), 0);
+    EXPECT_EQ(PlayerState.kind, SourceTheora);
+    EXPECT_EQ(PlayerState.fps, 25.0f);
+    // Opening another file closes this one first.
+    ASSERT_EQ(OpenVideo(Fixture("t444.ogg").c_str()), 0);
+    EXPECT_EQ(PlayerState.kind, SourceTheora);
+    CloseVideo();
+    EXPECT_EQ(PlayerState.kind, SourceNone);
 }
 
 }  // namespace
