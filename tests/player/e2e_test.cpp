@@ -280,6 +280,20 @@ TEST_F(E2eTest, EndOfFileWithLoopRestarts) {
     EXPECT_EQ(fsref::Compare(fsref::Centred(frames[3], 640, 480), Shot('R')), "");
 }
 
+// Space+Enter leaves full screen for the window and comes back; the file plays on meanwhile.
+TEST_F(E2eTest, SpaceEnterSwitchesToTheWindowAndBack) {
+    Script script;
+    script.Keys(48, "39 1C 9C B9");   // Enter taken at 60
+    script.Screenshot(96);            // R: the window
+    script.Keys(144, "39 1C 9C B9");  // back to full screen at 156
+    script.Screenshot(192);           // S: frame 16
+    script.Exit(240);
+    const RunResult r = Run(Quote(Clip("long").string()), script, Settings(false, false, false, false));
+    EXPECT_EQ(r.status, 0) << r.output;
+    ExpectDesktop(Shot('R'));
+    EXPECT_EQ(fsref::Compare(fsref::Centred(frames[16], 640, 480), Shot('S')), "");
+}
+
 TEST_F(E2eTest, WithoutAFileTheWindowShows) {
     Script script;
     script.Screenshot(24);
@@ -302,6 +316,21 @@ TEST_F(E2eTest, ScreenshotTakesTheFirstFreeName) {
     for (const char* kept : {"VORNPLYR.BMP", "VORNPLYS.BMP", "VORNPLYT.BMP"}) EXPECT_EQ(ReadFile(dir / kept), "x") << kept;
     EXPECT_EQ(fsref::Compare(fsref::Centred(frames[2], 640, 480), Shot('U')), "");
     EXPECT_FALSE(fs::exists(dir / "VORNPLYV.BMP"));
+}
+
+// A name taken by a directory cannot be written: the shot is lost without a word and the
+// player carries on.
+TEST_F(E2eTest, FailedScreenshotIsSilent) {
+    fs::create_directory(dir / "VORNPLYR.BMP");
+    Script script;
+    script.Screenshot(24);
+    script.Screenshot(72);
+    script.Exit(120);
+    const RunResult r = Run(Quote(Clip("long").string()), script, Settings(false, false, false, false));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.output, "");
+    EXPECT_TRUE(fs::is_directory(dir / "VORNPLYR.BMP"));
+    EXPECT_FALSE(fs::exists(dir / "VORNPLYS.BMP"));
 }
 
 // A size missing from the mode table falls back to 640 x 480; a wide one of the table is used.
@@ -359,7 +388,9 @@ TEST_F(E2eTest, MissingDataFiles) {
         fs::copy(VORN_BINARY_DIR "/data", bin / "data", fs::copy_options::recursive);
         fs::copy_file(kPlayer, bin / "vornplay");
         fs::permissions(bin / "vornplay", fs::perms::owner_all);
-        if (c.missing != nullptr) ASSERT_TRUE(fs::remove(bin / "data" / c.missing));
+        if (c.missing != nullptr) {
+            ASSERT_TRUE(fs::remove(bin / "data" / c.missing));
+        }
         Script script;
         script.Exit(24);
         const RunResult r = Run(Quote(Clip("long").string()), script, c.config, (bin / "vornplay").string());

@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "devices/host.h"
 #include "devices/keyboard.h"
 #include "devices/timer.h"
 #include "player/config.h"
@@ -166,6 +167,19 @@ TEST_F(FullScreenInputTest, SpaceChords) {
     Bytes({0x0F, 0x8F});
     FullScreenInput(&loopBox);
     EXPECT_TRUE(PlayerState.paused);
+}
+
+// Closing the host window runs Exit like Alt+X: the program ends with 0.
+TEST(GlobalKeysDeathTest, ClosedHostWindowExits) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            RequestHostQuit();
+            HandleGlobalKeys(0, 0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    ClearHostQuit();
+    EXPECT_EXIT(HandleGlobalKeys(0x2D, KeyFlagAlt), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
