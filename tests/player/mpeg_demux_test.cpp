@@ -1,0 +1,237 @@
+// Stream detection and the program/transport stream demultiplexer over hand-made byte streams.
+#include "player/mpeg_demux.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes Cat(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+// ----- detection -----
+
+struct DetectCase {
+    const char* name;
+    Bytes bytes;
+    MpegStreamType type;
+    size_t start;
+};
+
+Bytes SyncAt(std::initializer_list<size_t> offsets, size_t size = 1200) {
+    Bytes b(size, 0x11);
+    for (size_t o : offsets) b[o] = 0x47;
+    return b;
+}
+
+TEST(MpegDetect, TableOfStarts) {
+    const DetectCase cases[] = {
+        {"sequence header", {0, 0, 1, 0xB3, 0x0B, 0x00}, MpegStreamElementary, 0},
+        {"zeros then sequence header", {0, 0, 0, 0, 0, 1, 0xB3, 0x0B}, MpegStreamElementary, 0},
+        {"junk then sequence header", {0x12, 0x34, 0, 0, 1, 0xB3}, MpegStreamElementary, 0},
+        {"pack header", {0, 0, 1, 0xBA, 0x21}, MpegStreamProgram, 0},
+        {"video PES with a length", {0, 0, 1, 0xE0, 0x00, 0x10}, MpegStreamProgram, 0},
+        {"video PES of length 0", {0, 0, 1, 0xE0, 0x00, 0x00}, MpegStreamElementary, 0},
+        {"code F0 with a length", {0, 0, 1, 0xF0, 0x01, 0x00}, MpegStreamProgram, 0},
+        {"video PES cut before its length", {0, 0, 1, 0xE7, 0x00}, MpegStreamElementary, 0},
+        {"audio PES: bit 5 clear", {0, 0, 1, 0xC0, 0x00, 0x10}, MpegStreamNone, 0},
+        {"picture start code first", {0, 0, 1, 0x00, 0x00, 0x10}, MpegStreamNone, 0},
+        {"group start code first", {0, 0, 1, 0xB8, 0x00}, MpegStreamNone, 0},
+        {"no start code", {0, 0, 2, 0xB3, 0x47, 0x47}, MpegStreamNone, 0},
+        {"empty", {}, MpegStreamNone, 0},
+        {"sync at 5 and 193", SyncAt({5, 193}), MpegStreamTransport, 5},
+        {"sync at 10 and 198", SyncAt({10, 198}), MpegStreamTransport, 10},
+        {"sync 187 apart", SyncAt({0, 187}), MpegStreamNone, 0},
+        {"last pair inside the window", SyncAt({835, 1023}), MpegStreamTransport, 835},
+        {"pair ending past the window", SyncAt({836, 1024}), MpegStreamNone, 0},
+        {"earlier offset decides", SyncAt({3, 100, 191, 288}), MpegStreamTransport, 3},
+        {"lone sync bytes, then a start code",
+         Cat({SyncAt({1, 300, 700}, 1024), Bytes{0, 0, 1, 0xB3}}), MpegStreamElementary, 0},
+        {"pair beats an earlier start code", Cat({Bytes{0, 0, 1, 0xB3}, SyncAt({20, 208}, 400)}), MpegStreamTransport,
+         24},
+    };
+    for (const DetectCase& c : cases) {
+        const MpegDetection d = DetectMpegStream(c.bytes.data(), c.bytes.size());
+        EXPECT_EQ(d.type, c.type) << c.name;
+        if (c.type == MpegStreamTransport) {
+            EXPECT_EQ(d.start, c.start) << c.name;
+        }
+    }
+}
+
+// ----- PES headers -----
+
+TEST(MpegPesHeader, BothFormsAndDamage) {
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        size_t length;
+    };
+    const Case cases[] = {
+        {"MPEG-2 form, 5 header bytes", {0, 0, 1, 0xE0, 0, 20, 0x80, 0x80, 5, 1, 2, 3, 4, 5, 9}, 14},
+        {"MPEG-2 form, header data past the end", {0, 0, 1, 0xE0, 0, 20, 0x80, 0x80, 9, 1, 2}, 0},
+        {"MPEG-1 form, no time stamp", {0, 0, 1, 0xE0, 0, 20, 0x0F, 9}, 7},
+        {"MPEG-1 form, stuffing and PTS", {0, 0, 1, 0xE0, 0, 20, 0xFF, 0xFF, 0x21, 0, 1, 0, 1, 9}, 13},
+        {"MPEG-1 form, buffer size and PTS+DTS",
+         {0, 0, 1, 0xE0, 0, 30, 0x40, 0x10, 0x31, 0, 1, 0, 1, 0x11, 0, 1, 0, 1, 9}, 18},
+        {"MPEG-1 form, PTS cut short", {0, 0, 1, 0xE0, 0, 20, 0x21, 0, 1}, 0},
+        {"MPEG-1 form, bad flags", {0, 0, 1, 0xE0, 0, 20, 0x55, 0}, 0},
+        {"no start code", {0, 1, 1, 0xE0, 0, 20, 0x0F}, 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(MpegPesHeaderLength(c.bytes.data(), c.bytes.size()), c.length) << c.name;
+    // More than 16 stuffing bytes is damage, not a header.
+    Bytes stuffed = {0, 0, 1, 0xE0, 0, 40};
+    stuffed.insert(stuffed.end(), 17, 0xFF);
+    stuffed.push_back(0x0F);
+    EXPECT_EQ(MpegPesHeaderLength(stuffed.data(), stuffed.size()), 0u);
+}
+
+// ----- program streams -----
+
+Bytes Pes(uint8_t id, const Bytes& headerAfterLength, const Bytes& payload) {
+    const size_t length = headerAfterLength.size() + payload.size();
+    return Cat({Bytes{0, 0, 1, id, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length)},
+                headerAfterLength, payload});
+}
+
+const Bytes Mpeg1Pack = {0, 0, 1, 0xBA, 0x21, 0, 1, 0, 1, 0x80, 0x1B, 0x83};
+const Bytes Mpeg2Pack = {0, 0, 1, 0xBA, 0x44, 0, 4, 0, 4, 1, 0x01, 0x89, 0xC3, 0xFA, 0xFF, 0xFF};  // 2 stuffing
+
+Bytes ProgramStream() {
+    return Cat({
+        Mpeg1Pack,
+        Pes(0xBB, {0x80, 0x1B, 0x83, 0x04, 0xE1, 0xFF, 0xE0, 0xE0, 0xE8}, {}),  // system header
+        Pes(0xC0, {0x0F}, Text("AUDIO")),
+        Pes(0xE0, {0xFF, 0x21, 0, 1, 0, 1}, Text("[v1 ")),  // MPEG-1 form with stuffing and PTS
+        Mpeg2Pack,
+        Pes(0xE0, {0x81, 0x80, 5, 0x21, 0, 1, 0, 1}, Text("v2 ")),  // MPEG-2 form
+        Pes(0xE1, {0x0F}, Text("OTHER VIDEO")),
+        Pes(0xBD, {0x81, 0, 0}, Text("PRIVATE")),
+        Pes(0xBE, {}, Bytes(40, 0xFF)),  // padding
+        Pes(0xE0, {0x81, 0x80, 200}, Text("LONG HEADER")),  // header data past the packet: dropped
+        Pes(0xE0, {0x0F}, Text("v3]")),
+        Bytes{0, 0, 1, 0xB9},
+    });
+}
+
+std::string DemuxInChunks(MpegStreamType type, const Bytes& input, size_t chunk, MpegDemux* out = nullptr) {
+    MpegDemux local;
+    MpegDemux& demux = out ? *out : local;
+    demux.Reset(type);
+    std::vector<uint8_t> es;
+    for (size_t i = 0; i < input.size(); i += chunk) demux.Feed(input.data() + i, std::min(chunk, input.size() - i), es);
+    demux.Finish(es);
+    return std::string(es.begin(), es.end());
+}
+
+TEST(MpegDemux, ProgramStreamKeepsOnlyTheFirstVideoStream) {
+    const Bytes ps = ProgramStream();
+    for (size_t chunk : {ps.size(), size_t{1}, size_t{2}, size_t{7}, size_t{64}}) {
+        MpegDemux demux;
+        EXPECT_EQ(DemuxInChunks(MpegStreamProgram, ps, chunk, &demux), "[v1 v2 v3]") << "chunk " << chunk;
+        EXPECT_EQ(demux.VideoStreamId(), 0xE0);
+    }
+}
+
+TEST(MpegDemux, ProgramStreamResynchronisesAfterJunk) {
+    const Bytes ps = Cat({Text("junk\x01\x02"), Pes(0xE2, {0x0F}, Text("a")), Bytes{0, 0, 1, 0xB3},  // stray code
+                          Text("more junk"), Bytes{0, 0, 1, 0xBA, 0x00}, // damaged pack header
+                          Pes(0xE2, {0x0F}, Text("b"))});
+    EXPECT_EQ(DemuxInChunks(MpegStreamProgram, ps, ps.size()), "ab");
+    EXPECT_EQ(DemuxInChunks(MpegStreamProgram, ps, 1), "ab");
+}
+
+TEST(MpegDemux, ProgramStreamCutInsideAPacket) {
+    Bytes ps = ProgramStream();
+    ps.resize(ps.size() / 2);
+    // Whatever arrived of the video is handed out and the end stops cleanly.
+    const std::string got = DemuxInChunks(MpegStreamProgram, ps, 5);
+    EXPECT_EQ(got.rfind("[v1", 0), 0u) << got;
+}
+
+TEST(MpegDemux, ElementaryPassesThrough) {
+    const Bytes es = {0, 0, 1, 0xB3, 0x47, 0, 0, 1, 0xBA, 9};
+    EXPECT_EQ(DemuxInChunks(MpegStreamElementary, es, 3), std::string(es.begin(), es.end()));
+}
+
+// ----- transport streams -----
+
+// One 188-byte packet; adaptation < 0 means none, else an adaptation field of that length
+// (its length byte says exactly that, even when it does not fit).
+Bytes TsPacket(int pid, bool unitStart, const Bytes& payload, int adaptation = -1, bool error = false) {
+    Bytes p = {0x47, static_cast<uint8_t>((error ? 0x80 : 0) | (unitStart ? 0x40 : 0) | ((pid >> 8) & 0x1F)),
+               static_cast<uint8_t>(pid), static_cast<uint8_t>(adaptation >= 0 ? 0x30 : 0x10)};
+    if (adaptation >= 0) {
+        p.push_back(static_cast<uint8_t>(adaptation));
+        for (int i = 0; i < adaptation && p.size() < 188; ++i) p.push_back(i == 0 ? 0x00 : 0xFF);
+    }
+    p.insert(p.end(), payload.begin(), payload.end());
+    if (p.size() > 188) p.resize(188);
+    // Fill the rest with stuffing in an adaptation field would shift the payload; tests size
+    // their payloads to fill the packet exactly or accept 0xFF tails where noted.
+    while (p.size() < 188) p.push_back(0xFF);
+    return p;
+}
+
+// A payload of exactly n bytes: the text, then filler letters.
+Bytes Fill(const std::string& text, size_t n, char filler) {
+    Bytes b = Text(text);
+    b.resize(n, static_cast<uint8_t>(filler));
+    return b;
+}
+
+TEST(MpegDemux, TransportStreamFollowsTheFirstVideoPid) {
+    const Bytes videoStart = Cat({Bytes{0, 0, 1, 0xE0, 0, 0, 0x80, 0x80, 5, 0x21, 0, 1, 0, 1}, Fill("<", 188 - 4 - 11 - 14, 'a')});
+    const Bytes stream = Cat({
+        TsPacket(0, true, Fill("", 184, '\xFF')),                          // a table
+        TsPacket(0x100, true, Cat({Pes(0xC0, {0x0F}, Fill("", 100, 's'))}) ),  // audio first
+        TsPacket(0x101, true, videoStart, 10),                              // adaptation field of 10
+        TsPacket(0x101, false, Fill("", 184, 'b')),
+        TsPacket(0x100, false, Fill("", 184, 's')),
+        TsPacket(0x101, false, Fill("", 184, 'X'), 200),                    // adaptation past the packet
+        TsPacket(0x101, false, Fill("", 184, 'X'), -1, true),               // marked bad
+        Text("lost sync"),
+        TsPacket(0x101, false, Fill("", 184 - 51, 'c'), 50),
+        TsPacket(0x101, false, Fill("", 184, '>')),
+    });
+    std::string expected = std::string(188 - 4 - 11 - 14 - 1, 'a');
+    expected = "<" + expected + std::string(184, 'b') + std::string(133, 'c') + std::string(184, '>');
+    for (size_t chunk : {stream.size(), size_t{1}, size_t{100}, size_t{188}}) {
+        MpegDemux demux;
+        EXPECT_EQ(DemuxInChunks(MpegStreamTransport, stream, chunk, &demux), expected) << "chunk " << chunk;
+        EXPECT_EQ(demux.VideoPid(), 0x101);
+    }
+}
+
+TEST(MpegDemux, TransportPesLengthBoundsItsPayload) {
+    // A PES of 20 bytes after its length field: 3 header bytes and 17 of payload, though the
+    // packets carry more; a PES whose header runs past its length is dropped whole.
+    const Bytes first = Cat({Bytes{0, 0, 1, 0xE0, 0, 20, 0x80, 0x00, 0}, Fill("", 175, 'p')});
+    const Bytes bad = Cat({Bytes{0, 0, 1, 0xE0, 0, 2, 0x80, 0x00, 0}, Fill("", 175, 'X')});
+    const Bytes next = Cat({Bytes{0, 0, 1, 0xE0, 0, 0, 0x80, 0x00, 0}, Fill("", 175, 'q')});
+    const Bytes stream = Cat({TsPacket(0x31, true, first), TsPacket(0x31, false, Fill("", 184, 'X')),
+                              TsPacket(0x31, true, bad), TsPacket(0x31, false, Fill("", 184, 'X')),
+                              TsPacket(0x31, true, next)});
+    EXPECT_EQ(DemuxInChunks(MpegStreamTransport, stream, stream.size()), std::string(17, 'p') + std::string(175, 'q'));
+}
+
+TEST(MpegDemux, TransportWithoutVideoGivesNothing) {
+    Bytes stream;
+    for (int i = 0; i < 20; ++i) stream = Cat({stream, TsPacket(0x100 + i % 2, true, Pes(0xC0, {0x0F}, Text("audio")))});
+    MpegDemux demux;
+    EXPECT_EQ(DemuxInChunks(MpegStreamTransport, stream, 50, &demux), "");
+    EXPECT_EQ(demux.VideoPid(), -1);
+}
+
+}  // namespace
