@@ -1,0 +1,96 @@
+// Decodes and converts every frame of a 1280x720 Theora clip as fast as the source allows,
+// beside FFmpeg decoding the same file to RGB565 on one thread, timed in the same run; prints
+// both times and their ratio (lower is better for us).
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "player/config.h"
+#include "player/engine.h"
+#include "player/ogg_source.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kFrames = 100;
+constexpr int kRuns = 5;
+
+double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+
+// Best time in seconds of kRuns passes over the whole file, open and close included; 0 when the
+// file cannot be played to its end.
+double SourceSeconds(const std::string& path) {
+    double best = 0;
+    for (int run = 0; run < kRuns; ++run) {
+        const auto start = Clock::now();
+        if (OpenOgg(path.c_str()) != 0) return 0;
+        int frames = 1;
+        while (NextFrameOgg(0)) ++frames;
+        CloseOgg();
+        const double t = Seconds(start, Clock::now());
+        if (frames != kFrames) return 0;
+        if (best == 0 || t < best) best = t;
+    }
+    return best;
+}
+
+// Best time in seconds of kRuns runs of ffmpeg over the first `frames` frames; 0 on failure.
+double FfmpegSeconds(const std::string& path, int frames) {
+    const std::string command = "ffmpeg -nostdin -v error -threads 1 -filter_threads 1 -i '" + path +
+                                "' -frames:v " + std::to_string(frames) + " -pix_fmt rgb565le -f null -";
+    double best = 0;
+    for (int run = 0; run < kRuns; ++run) {
+        const auto start = Clock::now();
+        if (std::system(command.c_str()) != 0) return 0;
+        const double t = Seconds(start, Clock::now());
+        if (best == 0 || t < best) best = t;
+    }
+    return best;
+}
+
+}  // namespace
+
+int main() {
+    const std::string dir = "/tmp/vorn_theora_bench_" + std::to_string(getpid());
+    const std::string path = dir + "/clip720.ogg";
+    const std::string make = "mkdir -p " + dir +
+                             " && ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=1280x720:rate=25 -frames:v " +
+                             std::to_string(kFrames) + " -c:v libtheora -q:v 7 " + path + " && cat " + path +
+                             " > /dev/null";
+    if (std::system(make.c_str()) != 0) {
+        std::printf("cannot make %s with ffmpeg\n", path.c_str());
+        return 1;
+    }
+
+    const double ffmpegAll = FfmpegSeconds(path, kFrames);
+    const double ffmpegOne = FfmpegSeconds(path, 1);
+    PlayerConfig.InterpolateUV = false;
+    const double ours = SourceSeconds(path);
+    PlayerConfig.InterpolateUV = true;
+    const double oursInterpolated = SourceSeconds(path);
+    PlayerConfig.InterpolateUV = false;
+
+    std::printf("1280x720 Theora 4:2:0, %d frames, best of %d runs\n", kFrames, kRuns);
+    std::printf("  Theora source, decode + convert:                %8.1f ms (%6.1f fps)\n", ours * 1e3,
+                ours > 0 ? kFrames / ours : 0);
+    std::printf("  Theora source, decode + convert, InterpolateUV: %8.1f ms (%6.1f fps)\n", oursInterpolated * 1e3,
+                oursInterpolated > 0 ? kFrames / oursInterpolated : 0);
+    std::printf("  ffmpeg -threads 1 to rgb565le, whole process:   %8.1f ms\n", ffmpegAll * 1e3);
+    std::printf("  ffmpeg, one frame (start-up):                    %8.1f ms\n", ffmpegOne * 1e3);
+    if (ffmpegAll > 0) {
+        std::printf("  time ratio source / ffmpeg: %.2f (interpolated %.2f), target at most 0.90\n", ours / ffmpegAll,
+                    oursInterpolated / ffmpegAll);
+    }
+    // FFmpeg's start-up and first frame taken out of its time, and our first frame out of ours.
+    if (ffmpegAll > ffmpegOne && ffmpegOne > 0 && ours > 0) {
+        const double oursSteady = ours * (kFrames - 1) / kFrames;
+        std::printf("  time ratio without ffmpeg's start-up: %.2f\n", oursSteady / (ffmpegAll - ffmpegOne));
+    }
+    std::remove(path.c_str());
+    rmdir(dir.c_str());
+    return ours > 0 && ffmpegAll > 0 ? 0 : 1;
+}
