@@ -229,15 +229,20 @@ void Register() {
     benchmark::RegisterBenchmark("Cold/convert/420/interpolated", BM_ConvertCold, true)->Unit(benchmark::kMillisecond);
 }
 
-// Console output as usual, plus each run's rate kept for the summary.
+// Console output as usual, plus each benchmark's best rate kept for the summary: with
+// --benchmark_repetitions=N the summary is best-of-N, which other load on the machine can
+// only lower, never raise.
 class RateReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> rates;
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
+            if (r.run_type != Run::RT_Iteration) continue;
             const auto it = r.counters.find("pixels");
-            if (it != r.counters.end()) rates[r.benchmark_name()] = it->second.value / 1e6;
+            if (it == r.counters.end()) continue;
+            double& best = rates[r.run_name.str()];
+            best = std::max(best, it->second.value / 1e6);
         }
     }
 };

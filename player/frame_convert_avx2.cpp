@@ -11,15 +11,15 @@ namespace {
 inline __m256i Load32(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
 inline void Store32(void* p, __m256i x) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), x); }
 
-// Luma terms of 32 pixels. Each luma byte is paired with the byte 16 and one multiply-add by
-// (73, -73) gives 73Y - 16 * 73 = 73y in every word. The in-lane unpack leaves the pixels as
-// lo = [0..7 | 16..23], hi = [8..15 | 24..31]; everything below keeps that order until the pack.
-inline void LumaTerms(const uint8_t* y, __m256i& lo, __m256i& hi) {
-    const __m256i luma = Load32(y);
-    const __m256i sixteen = _mm256_set1_epi8(16);
-    const __m256i gains = _mm256_set1_epi16(static_cast<short>(0xB749));  // bytes 73, -73
-    lo = _mm256_srai_epi16(_mm256_maddubs_epi16(_mm256_unpacklo_epi8(luma, sixteen), gains), 6);
-    hi = _mm256_srai_epi16(_mm256_maddubs_epi16(_mm256_unpackhi_epi8(luma, sixteen), gains), 6);
+// Every value below is kept in pixel order: register 0 holds pixels 0..15, register 1 pixels
+// 16..31. The in-lane pack and unpack at the end then cancel out, so no lane exchange is needed.
+
+// Luma terms of sixteen pixels. Each luma byte is paired with the byte 16 and one multiply-add
+// by (73, -73) gives 73Y - 16 * 73 = 73y in every word.
+inline __m256i LumaTerm(const uint8_t* y) {
+    const __m256i pairs = _mm256_or_si256(_mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(y))),
+                                          _mm256_set1_epi16(16 << 8));
+    return _mm256_srai_epi16(_mm256_maddubs_epi16(pairs, _mm256_set1_epi16(static_cast<short>(0xB749))), 6);  // 73, -73
 }
 
 // Chroma terms from (c - 128) << 8 in each word; a high multiply by 4k is floor(c * k / 64),
@@ -35,12 +35,18 @@ inline ChromaTerms Terms(__m256i u8, __m256i v8) {
             _mm256_mulhi_epi16(u8, _mm256_set1_epi16(516))};
 }
 
-inline __m256i Flip(__m256i c) { return _mm256_xor_si256(c, _mm256_set1_epi8(static_cast<char>(0x80))); }
+// Sixteen chroma bytes, less 128, in both lanes: one shuffle then puts any of them in the high
+// byte of any word (index -128 writes a zero low byte).
+inline __m256i CentredBytes(const uint8_t* c) {
+    return _mm256_xor_si256(_mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c))),
+                            _mm256_set1_epi8(static_cast<char>(0x80)));
+}
 
-// 32 pixels from luma and chroma terms in the unpacked order. packus clamps to 0..255 and puts
-// the bytes back in pixel order; the RGB16 words are built byte-wise (high byte R & 0xF8 | G >> 5,
-// low byte (G << 3) & 0xE0 | B >> 3, masks cutting the bits word shifts leak between bytes),
-// and a final lane exchange restores pixel order for the two stores.
+constexpr char Z = -128;
+
+// 32 pixels from luma and chroma terms. packus clamps to 0..255; the RGB16 words are built
+// byte-wise (high byte R & 0xF8 | G >> 5, low byte (G << 3) & 0xE0 | B >> 3, masks cutting the
+// bits that word shifts leak between bytes).
 inline void Store32Pixels(uint16_t* dst, __m256i l0, __m256i l1, const ChromaTerms& c0, const ChromaTerms& c1) {
     const __m256i r = _mm256_packus_epi16(_mm256_add_epi16(l0, c0.red), _mm256_add_epi16(l1, c1.red));
     const __m256i g = _mm256_packus_epi16(_mm256_sub_epi16(l0, c0.green), _mm256_sub_epi16(l1, c1.green));
@@ -50,40 +56,32 @@ inline void Store32Pixels(uint16_t* dst, __m256i l0, __m256i l1, const ChromaTer
     const __m256i low =
         _mm256_or_si256(_mm256_and_si256(_mm256_slli_epi16(g, 3), _mm256_set1_epi8(static_cast<char>(0xE0))),
                         _mm256_and_si256(_mm256_srli_epi16(b, 3), _mm256_set1_epi8(0x1F)));
-    const __m256i w0 = _mm256_unpacklo_epi8(low, high);  // pixels 0..7 | 16..23
-    const __m256i w1 = _mm256_unpackhi_epi8(low, high);  // pixels 8..15 | 24..31
-    Store32(dst, _mm256_permute2x128_si256(w0, w1, 0x20));
-    Store32(dst + 16, _mm256_permute2x128_si256(w0, w1, 0x31));
+    Store32(dst, _mm256_unpacklo_epi8(low, high));
+    Store32(dst + 16, _mm256_unpackhi_epi8(low, high));
 }
 
 inline void FullStep(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint16_t* dst) {
-    __m256i l0, l1;
-    LumaTerms(y, l0, l1);
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i u = Flip(Load32(cb));
-    const __m256i v = Flip(Load32(cr));
-    Store32Pixels(dst, l0, l1, Terms(_mm256_unpacklo_epi8(zero, u), _mm256_unpacklo_epi8(zero, v)),
-                  Terms(_mm256_unpackhi_epi8(zero, u), _mm256_unpackhi_epi8(zero, v)));
-}
-
-// Sixteen chroma bytes as (c - 128) << 8 in words, in plain order: [0..7 | 8..15].
-inline __m256i CenteredHalf(const uint8_t* c) {
-    const __m128i flipped =
-        _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c)), _mm_set1_epi8(static_cast<char>(0x80)));
-    return _mm256_slli_epi16(_mm256_cvtepu8_epi16(flipped), 8);
+    const __m256i spread = _mm256_setr_epi8(Z, 0, Z, 1, Z, 2, Z, 3, Z, 4, Z, 5, Z, 6, Z, 7,  //
+                                            Z, 8, Z, 9, Z, 10, Z, 11, Z, 12, Z, 13, Z, 14, Z, 15);
+    const __m256i u0 = _mm256_shuffle_epi8(CentredBytes(cb), spread);
+    const __m256i u1 = _mm256_shuffle_epi8(CentredBytes(cb + 16), spread);
+    const __m256i v0 = _mm256_shuffle_epi8(CentredBytes(cr), spread);
+    const __m256i v1 = _mm256_shuffle_epi8(CentredBytes(cr + 16), spread);
+    Store32Pixels(dst, LumaTerm(y), LumaTerm(y + 16), Terms(u0, v0), Terms(u1, v1));
 }
 
 inline void HalfStep(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint16_t* dst) {
-    __m256i l0, l1;
-    LumaTerms(y, l0, l1);
-    const ChromaTerms t = Terms(CenteredHalf(cb), CenteredHalf(cr));
-    // Doubling each term in-lane turns [0..7 | 8..15] into the luma order: the low half serves
-    // pixels 0..7 | 16..23, the high half 8..15 | 24..31.
-    const ChromaTerms t0 = {_mm256_unpacklo_epi16(t.red, t.red), _mm256_unpacklo_epi16(t.green, t.green),
-                            _mm256_unpacklo_epi16(t.blue, t.blue)};
-    const ChromaTerms t1 = {_mm256_unpackhi_epi16(t.red, t.red), _mm256_unpackhi_epi16(t.green, t.green),
-                            _mm256_unpackhi_epi16(t.blue, t.blue)};
-    Store32Pixels(dst, l0, l1, t0, t1);
+    // Each chroma sample goes to two neighbouring words: samples 0..7 for pixels 0..15, 8..15
+    // for pixels 16..31.
+    const __m256i first = _mm256_setr_epi8(Z, 0, Z, 0, Z, 1, Z, 1, Z, 2, Z, 2, Z, 3, Z, 3,  //
+                                           Z, 4, Z, 4, Z, 5, Z, 5, Z, 6, Z, 6, Z, 7, Z, 7);
+    const __m256i second = _mm256_setr_epi8(Z, 8, Z, 8, Z, 9, Z, 9, Z, 10, Z, 10, Z, 11, Z, 11,  //
+                                            Z, 12, Z, 12, Z, 13, Z, 13, Z, 14, Z, 14, Z, 15, Z, 15);
+    const __m256i u = CentredBytes(cb);
+    const __m256i v = CentredBytes(cr);
+    Store32Pixels(dst, LumaTerm(y), LumaTerm(y + 16),
+                  Terms(_mm256_shuffle_epi8(u, first), _mm256_shuffle_epi8(v, first)),
+                  Terms(_mm256_shuffle_epi8(u, second), _mm256_shuffle_epi8(v, second)));
 }
 
 // Rows end with one step overlapping the previous one (same values rewritten); rows too short
@@ -105,7 +103,14 @@ void RowHalf(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint16_t* d
         return;
     }
     // end - 32 is a multiple of 4, so the last step still starts on a chroma pair.
-    for (int x = 0; x < end - 32; x += 32) HalfStep(y + x, cb + x / 2, cr + x / 2, dst + x);
+    for (int x = 0; x < end - 32; x += 32) {
+        // Frames come from memory, not cache; fetching a little ahead keeps the loads in
+        // flight while the arithmetic runs (prefetches past the planes' end never fault).
+        _mm_prefetch(reinterpret_cast<const char*>(y + x + 1024), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(cb + x / 2 + 512), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(cr + x / 2 + 512), _MM_HINT_T0);
+        HalfStep(y + x, cb + x / 2, cr + x / 2, dst + x);
+    }
     HalfStep(y + end - 32, cb + (end - 32) / 2, cr + (end - 32) / 2, dst + end - 32);
 }
 
