@@ -63,7 +63,7 @@ uint16_t ModelPixel(int luma, int cb, int cr) {
 
 constexpr uint16_t kUntouched = 0xA55A;
 
-TEST(FrameConvertFormula, DesignExamples) {
+TEST(FrameConvertFormula, KnownColours) {
     struct Case {
         int y, cb, cr;
         uint16_t pixel;
@@ -420,7 +420,7 @@ TEST(FrameConvertDispatch, ConversionsUseTheForcedLevel) {
     }
 }
 
-TEST(FitQuad, TextureCornersInDesignOrder) {
+TEST(FitQuad, TextureCornersP1ToP4) {
     ASSERT_EQ(FitQuad.count, 4);
     for (int p = 0; p < 4; ++p) EXPECT_EQ(FitQuad.vertex[p], &FitQuadVertex[p]);
     int screen[4][2];
