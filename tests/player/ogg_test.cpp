@@ -369,7 +369,9 @@ TEST_F(OggSource, InterpolatedChromaMatchesFfmpeg) {
         const Reference ref = LoadReference(c.reference, c.chroma, c.picW, c.picH);
         ASSERT_EQ(OpenOgg(Fixture(c.clip).c_str()), 0);
         EXPECT_TRUE(MatchesReference(ref, 0, true));
-        if (c.chroma != 444) EXPECT_FALSE(MatchesReference(ref, 0)) << "interpolation changed nothing";
+        if (c.chroma != 444) {
+            EXPECT_FALSE(MatchesReference(ref, 0)) << "interpolation changed nothing";
+        }
         EXPECT_EQ(NextFrameOgg(4), 1);
         EXPECT_TRUE(MatchesReference(ref, 5, true));
         CloseOgg();
