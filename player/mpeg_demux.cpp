@@ -91,6 +91,7 @@ void MpegDemux::Reset(MpegStreamType type) {
     inPes_ = false;
     pesBounded_ = false;
     pesLeft_ = 0;
+    lostSync_ = false;
 }
 
 void MpegDemux::Feed(const uint8_t* data, size_t size, std::vector<uint8_t>& out) {
@@ -190,17 +191,24 @@ size_t MpegDemux::ParseProgram(const uint8_t* p, size_t n, std::vector<uint8_t>&
 size_t MpegDemux::ParseTransport(const uint8_t* p, size_t n, bool atEnd, std::vector<uint8_t>& out) {
     size_t i = 0;
     while (n - i >= MpegTsPacketSize) {
-        if (p[i] == TsSync) {
+        if (!lostSync_ && p[i] == TsSync) {
             TransportPacket(p + i, out);
             i += MpegTsPacketSize;
             continue;
         }
-        // Lost the sync: the next sync byte that has another one a packet later (or that cannot
-        // be checked yet, at the end of what is here).
-        size_t q = i + 1;
+        // Lost the sync: the next sync byte that has another one a packet later. One that cannot
+        // be checked yet waits for more input, so that the result never depends on how the
+        // input was cut into blocks; at the end it is taken as it is.
+        size_t q = lostSync_ ? i : i + 1;
+        lostSync_ = true;
         for (; q < n; ++q) {
             if (p[q] != TsSync) continue;
-            if (q + MpegTsPacketSize < n && p[q + MpegTsPacketSize] != TsSync) continue;
+            if (q + MpegTsPacketSize < n) {
+                if (p[q + MpegTsPacketSize] != TsSync) continue;
+            } else if (!atEnd) {
+                return q;
+            }
+            lostSync_ = false;
             break;
         }
         i = q;

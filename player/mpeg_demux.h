@@ -60,6 +60,7 @@ private:
     bool inPes_ = false;
     bool pesBounded_ = false;
     size_t pesLeft_ = 0;
+    bool lostSync_ = false;  // looking for a sync byte confirmed by the next packet's
 };
 
 // Length of the PES header at p (start code included), in either the MPEG-1 or the MPEG-2 form,

@@ -214,6 +214,18 @@ TEST(MpegDemux, TransportStreamFollowsTheFirstVideoPid) {
     }
 }
 
+// A false sync byte in the junk, which only the byte a packet later shows to be false: however
+// the input is cut into blocks, the same packets are taken.
+TEST(MpegDemux, TransportResyncDoesNotDependOnTheBlockSize) {
+    const Bytes start = Cat({Bytes{0, 0, 1, 0xE0, 0, 0, 0x80, 0x00, 0}, Fill("", 175, 's')});
+    const Bytes stream = Cat({TsPacket(0x44, true, start), Text("ju\x47nk"), TsPacket(0x44, false, Fill("", 184, 'x')),
+                              TsPacket(0x44, false, Fill("", 184, 'y')), Text("\x47tail")});
+    const std::string whole = DemuxInChunks(MpegStreamTransport, stream, stream.size());
+    EXPECT_EQ(whole, std::string(175, 's') + std::string(184, 'x') + std::string(184, 'y'));
+    for (size_t chunk = 1; chunk <= 2 * MpegTsPacketSize + 1; ++chunk)
+        ASSERT_EQ(DemuxInChunks(MpegStreamTransport, stream, chunk), whole) << "chunk " << chunk;
+}
+
 TEST(MpegDemux, TransportPesLengthBoundsItsPayload) {
     // A PES of 20 bytes after its length field: 3 header bytes and 17 of payload, though the
     // packets carry more; a PES whose header runs past its length is dropped whole.
