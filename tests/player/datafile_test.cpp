@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/scratch.h"
+
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -12,53 +14,8 @@
 
 namespace {
 
-// A scratch directory, removed with everything in it afterwards.
-class TempDir {
-public:
-    TempDir() {
-        char pattern[] = "/tmp/vorn_player_XXXXXX";
-        if (mkdtemp(pattern)) path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::string& Path() const { return path_; }
-
-    // Writes `text` to a path relative to the directory, making the folders on the way.
-    std::string Write(const std::string& relative, const std::string& text) const {
-        const std::filesystem::path full = std::filesystem::path(path_) / relative;
-        std::filesystem::create_directories(full.parent_path());
-        if (FILE* f = std::fopen(full.c_str(), "wb")) {
-            std::fwrite(text.data(), 1, text.size(), f);
-            std::fclose(f);
-        }
-        return full.string();
-    }
-
-private:
-    std::string path_;
-};
-
-// Enters a directory for the life of the object and goes back afterwards.
-class ScopedChdir {
-public:
-    explicit ScopedChdir(const std::string& dir) : old_(std::filesystem::current_path()) {
-        std::filesystem::current_path(dir);
-    }
-    ~ScopedChdir() {
-        std::error_code ec;
-        std::filesystem::current_path(old_, ec);
-    }
-    ScopedChdir(const ScopedChdir&) = delete;
-    ScopedChdir& operator=(const ScopedChdir&) = delete;
-
-private:
-    std::filesystem::path old_;
-};
+using vorn_test::ScopedChdir;
+using vorn_test::TempDir;
 
 class DataFileTest : public ::testing::Test {
 protected:
