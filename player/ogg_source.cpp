@@ -127,12 +127,16 @@ void IdentifyStream() {
 int ReadRemainingHeaders() {
     while (Ogg.theoraFound && Ogg.headersLeft > 0) {
         int peeked;
+        bool gapReported = false;
         while (Ogg.headersLeft > 0 && (peeked = ogg_stream_packetpeek(&Ogg.theora, &Ogg.packet)) != 0) {
             if (peeked < 0) {
-                // A gap: step past it so that the next peek sees the packet after it.
-                ogg_stream_packetout(&Ogg.theora, &Ogg.packet);
+                // A gap: reporting it clears it, so the next peek sees the packet after it. Should
+                // it be reported twice, take it out, so that the loop cannot spin on it.
+                if (gapReported) ogg_stream_packetout(&Ogg.theora, &Ogg.packet);
+                gapReported = true;
                 continue;
             }
+            gapReported = false;
             Ogg.headersLeft = th_decode_headerin(&Ogg.info, &Ogg.comment, &Ogg.setup, &Ogg.packet);
             if (Ogg.headersLeft < 0) return OggNotOgg;
             if (Ogg.headersLeft > 0) ogg_stream_packetout(&Ogg.theora, &Ogg.packet);

@@ -483,6 +483,52 @@ TEST_F(OggSource, CutInTheDataPlaysWhatIsThere) {
     EXPECT_EQ(NextFrameOgg(0), 0);
 }
 
+// A lost page shows as a gap in the page numbers; the stream goes on after it.
+TEST_F(OggSource, GapsInThePageNumbersArePassedOver) {
+    const Bytes t420 = ReadFile(Fixture("t420.ogg"));
+    const Reference ref = LoadReference("t420.yuv", 420, 160, 96);
+    const std::vector<PageSpan> pages = Pages(t420);
+    ASSERT_EQ(pages.size(), 12u);  // identification, comment and setup, then one page per frame
+    auto renumberFrom = [](Bytes file, const std::vector<PageSpan>& spans, size_t first) {
+        for (size_t i = first; i < spans.size(); ++i) {
+            const size_t at = spans[i].start;
+            uint32_t number = 0;
+            for (int b = 3; b >= 0; --b) number = (number << 8) | file[at + 18 + b];
+            number += 1;
+            for (int b = 0; b < 4; ++b) file[at + 18 + b] = static_cast<uint8_t>(number >> (8 * b));
+            std::memset(&file[at + 22], 0, 4);
+            const uint32_t crc = OggCrc(&file[at], spans[i].size);
+            for (int b = 0; b < 4; ++b) file[at + 22 + b] = static_cast<uint8_t>(crc >> (8 * b));
+        }
+        return file;
+    };
+    // Before the comment and setup headers: nothing is missing but the number.
+    {
+        const std::string path = WriteScratch("gap_headers.ogg", renumberFrom(t420, pages, 1));
+        ASSERT_EQ(OpenOgg(path.c_str()), 0);
+        EXPECT_EQ(PlayToEnd(ref), 10);
+        CloseOgg();
+    }
+    // The page of the next-to-last frame dropped: the last frame still comes (it is predicted
+    // from a picture that is missing, so only its presence is checked).
+    {
+        Bytes file(t420.begin(), t420.begin() + static_cast<ptrdiff_t>(pages[10].start));
+        file.insert(file.end(), t420.begin() + static_cast<ptrdiff_t>(pages[11].start), t420.end());
+        const std::string path = WriteScratch("gap_data.ogg", file);
+        ASSERT_EQ(OpenOgg(path.c_str()), 0);
+        int steps = 1;
+        while (NextFrameOgg(0) == 1 && steps < 100) {
+            if (steps < 8) {
+                EXPECT_TRUE(MatchesReference(ref, steps)) << "step " << steps;
+            }
+            ++steps;
+        }
+        EXPECT_EQ(steps, 9);
+        EXPECT_FALSE(MatchesReference(ref, 7)) << "the last frame was not converted";
+        CloseOgg();
+    }
+}
+
 TEST_F(OggSource, SkippedFramesAreDecodedButNotShown) {
     const Reference ref = LoadReference("t420.yuv", 420, 160, 96);
     ASSERT_EQ(OpenOgg(Fixture("t420.ogg").c_str()), 0);
