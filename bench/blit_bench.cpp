@@ -103,6 +103,16 @@ void BM_BlitMixed16(benchmark::State& state) {
     Measure(state, [](Surface& src, Surface&) { BlitMixed16(&src, 0, 0, 0, 12); });
 }
 
+// The full-screen clear before a centred frame: black goes through memset, a colour through
+// block stores.
+void BM_FillSurface16Black(benchmark::State& state) {
+    Measure(state, [](Surface&, Surface&) { FillSurface16(0); });
+}
+
+void BM_FillSurface16Colour(benchmark::State& state) {
+    Measure(state, [](Surface&, Surface&) { FillSurface16(0x03EF); });
+}
+
 void Sizes(benchmark::internal::Benchmark* b) {
     for (auto [w, h] : {std::pair{640, 480}, std::pair{1920, 1080}})
         for (int level = 0; level <= static_cast<int>(DetectedSimdLevel()); ++level) b->Args({w, h, level});
@@ -118,5 +128,7 @@ BENCHMARK(BM_SmoothSurface16)->Apply(Sizes);
 BENCHMARK(BM_BlitTinted16)->Apply(Sizes);
 BENCHMARK(BM_TintSurface16)->Apply(Sizes);
 BENCHMARK(BM_BlitMixed16)->Apply(Sizes);
+BENCHMARK(BM_FillSurface16Black)->Apply(Sizes);
+BENCHMARK(BM_FillSurface16Colour)->Apply(Sizes);
 
 BENCHMARK_MAIN();

@@ -173,8 +173,19 @@ void FillSurface16(int colour) {
     const Surface& cur = CurrentSurface;
     if (cur.buffer == nullptr || cur.sizeBytes < 2) return;
     const auto value = static_cast<uint16_t>(colour);
-    auto* p = reinterpret_cast<uint16_t*>(cur.buffer);
-    std::fill(p, p + cur.sizeBytes / 2, value);
+    uint8_t* p = cur.buffer;
+    size_t bytes = static_cast<size_t>(cur.sizeBytes) & ~size_t{1};
+    if ((value & 0xFF) == (value >> 8)) {
+        std::memset(p, value & 0xFF, bytes);  // black, white and greys of equal bytes
+        return;
+    }
+    // A clear runs once per full-screen frame: store a ready-made block with fixed-size copies,
+    // which become wide vector stores, instead of one word at a time.
+    constexpr size_t kBlock = 256;
+    uint16_t block[kBlock / 2];
+    std::fill(block, block + kBlock / 2, value);
+    for (; bytes >= kBlock; bytes -= kBlock, p += kBlock) std::memcpy(p, block, kBlock);
+    std::memcpy(p, block, bytes);
 }
 
 void FillSurface8(int index) {
