@@ -56,3 +56,14 @@ if command -v ffmpeg >/dev/null; then
   "${ff[@]}" -c:v mpeg2video -g 3 -bf 1 -f mpegts "$out/fuzz_mpeg/tiny.ts"
   "${ff[@]}" -c:v mpeg2video -g 3 -flags +ildct+ilme -top 1 -f mpeg2video "$out/fuzz_mpeg/interlaced.m2v"
 fi
+# The open dispatcher takes every kind of clip as it is.
+mkdir -p "$out/fuzz_open"
+for kind in fuzz_y4m fuzz_ogg fuzz_mpeg; do
+  for f in "$out/$kind"/tiny*; do cp "$f" "$out/fuzz_open/${kind#fuzz_}-$(basename "$f")"; done
+done
+# MPEG inputs start with the byte that chooses the skips: none for each clip, some for the tiny ones.
+for f in "$out"/fuzz_mpeg/*; do
+  { printf '\x00'; cat "$f"; } >"$f.tmp"
+  case "$f" in *tiny*) { printf '\x95'; cat "$f"; } >"$f-skips" ;; esac
+  mv "$f.tmp" "$f"
+done
