@@ -8,36 +8,10 @@
 
 #include "player/config.h"
 #include "player/frame_convert.h"
+#include "player/mpeg_source.h"
+#include "player/ogg_source.h"
 #include "player/version.h"
 #include "player/y4m.h"
-
-#if __has_include("player/mpeg_source.h")
-#include "player/mpeg_source.h"
-#endif
-#if __has_include("player/ogg_source.h")
-#include "player/ogg_source.h"
-#endif
-
-int OpenMpeg(const char* path);
-int NextFrameMpeg(int skip);
-void CloseMpeg();
-int OpenOgg(const char* path);
-int NextFrameOgg(int skip);
-void CloseOgg();
-
-// Stand-ins while a source is not written yet. A weak definition inside the library would keep
-// the linker from ever pulling in the real one from the same archive, so they exist only while
-// the source file does not.
-#if !__has_include("player/mpeg_source.cpp")
-__attribute__((weak)) int OpenMpeg(const char*) { return 1; }
-__attribute__((weak)) int NextFrameMpeg(int) { return 0; }
-__attribute__((weak)) void CloseMpeg() {}
-#endif
-#if !__has_include("player/ogg_source.cpp")
-__attribute__((weak)) int OpenOgg(const char*) { return 2; }  // not starting with "OggS"
-__attribute__((weak)) int NextFrameOgg(int) { return 0; }
-__attribute__((weak)) void CloseOgg() {}
-#endif
 
 PlayerStateRecord PlayerState;
 FrameClock PlaybackClock;
