@@ -16,8 +16,9 @@ struct PlayerStateRecord {
     bool frameShown = false;
     SourceKind kind = SourceNone;
     float fps = 0.0f;
-    uint32_t total = 0;
-    uint32_t position = 0;
+    // 64-bit: a raw 1080p file passes 4 GiB within a minute and a half of video.
+    uint64_t total = 0;
+    uint64_t position = 0;
     int32_t due = 0;
     int32_t lastDue = 0;
     int32_t offset = 0;

@@ -38,7 +38,7 @@ struct Adapter {
     std::vector<uint8_t> block;
     std::vector<uint8_t> stream;  // elementary-stream bytes in the decoder's hands
     bool inputDone = false;       // the end of the file has been handed to the decoder
-    uint32_t position = 0;
+    uint64_t position = 0;
 
     // Three frame stores of the coded size: two references and the B picture.
     std::unique_ptr<uint8_t[]> storeMemory;
@@ -72,7 +72,7 @@ void ResetAdapter() { A = Adapter{}; }
 bool Refill() {
     while (!A.inputDone) {
         const size_t got = std::fread(A.block.data(), 1, A.block.size(), A.file.get());
-        A.position += static_cast<uint32_t>(got);
+        A.position += static_cast<uint64_t>(got);
         A.stream.clear();
         if (got == 0) {
             A.demux.Finish(A.stream);
@@ -194,7 +194,7 @@ bool MpegDecOpen(const char* path, MpegInfo* info) {
     A.streamType = found.type;
     A.transport = found.type == MpegStreamTransport;
     A.system = found.type == MpegStreamProgram;
-    A.position = static_cast<uint32_t>(found.start);
+    A.position = static_cast<uint64_t>(found.start);
     A.demux.Reset(found.type);
 
     mpeg2_accel(MPEG2_ACCEL_DETECT);
@@ -249,7 +249,7 @@ bool MpegDecNext(int skip) {
     return A.captured;
 }
 
-uint32_t MpegDecPos() { return A.opened ? A.position : 0; }
+uint64_t MpegDecPos() { return A.opened ? A.position : 0; }
 
 void MpegDecClose() {
     if (!A.opened) return;

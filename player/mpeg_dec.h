@@ -22,7 +22,7 @@ bool MpegDecOpen(const char* path, MpegInfo* info);
 // display order is complete and makes it the output; false when no picture follows.
 bool MpegDecNext(int skip);
 // Bytes of the file read into the decoder so far; 0 when nothing is open.
-uint32_t MpegDecPos();
+uint64_t MpegDecPos();
 void MpegDecClose();
 
 // The output picture of the last successful MpegDecNext: Y, Cb and Cr planes of the coded size;

@@ -52,7 +52,7 @@ int OpenMpeg(const char* path) {
     const bool sized = fstat(fileno(f), &st) == 0;
     std::fclose(f);
     if (!sized) return 1;
-    PlayerState.total = st.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size);
+    PlayerState.total = st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
     PlayerState.position = 0;
 
     MpegInfo info;

@@ -43,7 +43,7 @@ bool Refill() {
     char* buffer = ogg_sync_buffer(&Ogg.sync, kRefillBytes);
     if (buffer == nullptr) return false;
     const size_t got = std::fread(buffer, 1, kRefillBytes, Ogg.file);
-    PlayerState.position += static_cast<uint32_t>(got);
+    PlayerState.position += static_cast<uint64_t>(got);
     ogg_sync_wrote(&Ogg.sync, static_cast<long>(got));
     ++PlayerState.stallCount;
     return got > 0 && PlayerState.stallCount <= kMaxStall;
@@ -211,7 +211,8 @@ int OpenOgg(const char* path) {
     char magic[4];
     if (std::fread(magic, 1, 4, Ogg.file) != 4 || std::memcmp(magic, "OggS", 4) != 0) return FailOpen(OggNotOgg);
     if (std::fseek(Ogg.file, 0, SEEK_END) != 0) return FailOpen(OggCannotOpen);
-    PlayerState.total = static_cast<uint32_t>(std::ftell(Ogg.file));
+    const long size = std::ftell(Ogg.file);
+    PlayerState.total = size > 0 ? static_cast<uint64_t>(size) : 0;
     PlayerState.position = 0;
     if (std::fseek(Ogg.file, 0, SEEK_SET) != 0) return FailOpen(OggCannotOpen);
 

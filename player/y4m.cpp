@@ -256,8 +256,8 @@ int OpenY4m(const char* path) {
     }
 
     PlayerState.fps = header.fps;
-    PlayerState.total = static_cast<uint32_t>(size);
-    PlayerState.position = static_cast<uint32_t>(n);
+    PlayerState.total = static_cast<uint64_t>(size);
+    PlayerState.position = static_cast<uint64_t>(n);
     OpenEpilogue(path);
     return 0;
 }
@@ -273,7 +273,7 @@ int NextFrameY4m(int skip) {
             PlayerState.endOfStream = true;
             return 0;
         }
-        PlayerState.position += static_cast<uint32_t>(n);
+        PlayerState.position += static_cast<uint64_t>(n);
         // Only the start of an over-long line is looked at; the planes begin after its end.
         if (!lineFeed && n == kFrameLineLimit) PlayerState.position += DiscardRestOfLine(f);
 
@@ -290,7 +290,7 @@ int NextFrameY4m(int skip) {
                 return 0;
             }
             --skip;
-            PlayerState.position += static_cast<uint32_t>(source.frameBytes);
+            PlayerState.position += static_cast<uint64_t>(source.frameBytes);
             continue;
         }
         if (std::fread(source.frameBuffer, 1, static_cast<size_t>(source.frameBytes), f) !=
@@ -298,7 +298,7 @@ int NextFrameY4m(int skip) {
             PlayerState.endOfStream = true;
             return 0;
         }
-        PlayerState.position += static_cast<uint32_t>(source.frameBytes);
+        PlayerState.position += static_cast<uint64_t>(source.frameBytes);
         break;
     }
     switch (source.chroma) {

@@ -224,8 +224,8 @@ struct TimeCase {
     float fps;
     int32_t lastDue;
     int32_t offset;
-    uint32_t position;
-    uint32_t total;
+    uint64_t position;
+    uint64_t total;
     const char* time;
     int progress;
 };
@@ -239,6 +239,8 @@ TEST_F(EngineTest, TimeDisplay) {
         {true, 25.0f, 0, 0, 50, 200, "00:00:00", 25},
         {true, 25.0f, 0, 0, 3, 7, "00:00:00", 42},           // truncated, not rounded
         {true, 25.0f, 0, 0, 4000000000u, 4000000001u, "00:00:00", 99},
+        {true, 25.0f, 0, 0, 3ull << 30, 6ull << 30, "00:00:00", 50},  // files past 4 GiB
+        {true, 25.0f, 0, 0, 5ull << 30, 6ull << 30, "00:00:00", 83},
         {true, 25.0f, 0, 0, 10, 0, "00:00:00", 0},           // no size: no progress
         {true, 25.0f, 0, 0, 300, 200, "00:00:00", 100},      // past the end stays at the end
         {true, 0.0f, 1000, 0, 0, 100, "00:00:00", 0},        // no rate: no time
