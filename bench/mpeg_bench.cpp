@@ -8,17 +8,20 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/peer.h"
+
 #include "player/config.h"
 #include "player/mpeg_source.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using vorn_bench::BenchClip;
+using vorn_bench::Clock;
+using vorn_bench::FfmpegSeconds;
+using vorn_bench::Seconds;
 
 constexpr int kFrames = 100;
 constexpr int kRuns = 5;
-
-double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
 // Best time in seconds of kRuns passes over the whole file, open and close included, stepping
 // with the given skip; 0 when the file cannot be played or shows an unexpected picture count.
@@ -40,36 +43,18 @@ double SourceSeconds(const std::string& path, int skip, int expectedFrames) {
     return best;
 }
 
-double FfmpegSeconds(const std::string& path, int frames) {
-    const std::string command = "ffmpeg -nostdin -v error -threads 1 -filter_threads 1 -i '" + path +
-                                "' -frames:v " + std::to_string(frames) + " -pix_fmt rgb565le -f null -";
-    double best = 0;
-    for (int run = 0; run < kRuns; ++run) {
-        const auto start = Clock::now();
-        if (std::system(command.c_str()) != 0) return 0;
-        const double t = Seconds(start, Clock::now());
-        if (best == 0 || t < best) best = t;
-    }
-    return best;
-}
 
 }  // namespace
 
 int main() {
-    const std::string dir = "/tmp/vorn_mpeg_bench_" + std::to_string(getpid());
-    const std::string path = dir + "/clip1080.m2v";
-    const std::string make = "mkdir -p " + dir +
-                             " && ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=1920x1080:rate=25 -frames:v " +
-                             std::to_string(kFrames) + " -c:v mpeg2video -g 12 -bf 2 -q:v 4 -f mpeg2video " + path +
-                             " && cat " + path + " > /dev/null";
-    if (std::system(make.c_str()) != 0) {
-        std::printf("cannot make %s with ffmpeg\n", path.c_str());
-        return 1;
-    }
+    const BenchClip clip("mpeg", "clip1080.m2v", "-f lavfi -i testsrc2=size=1920x1080:rate=25 -frames:v " +
+                             std::to_string(kFrames) + " -c:v mpeg2video -g 12 -bf 2 -q:v 4 -f mpeg2video ");
+    if (!clip.Made()) return 1;
+    const std::string& path = clip.Path();
 
     PlayerConfig.InterpolateUV = false;
-    const double ffmpegAll = FfmpegSeconds(path, kFrames);
-    const double ffmpegOne = FfmpegSeconds(path, 1);
+    const double ffmpegAll = FfmpegSeconds(path, kFrames, kRuns);
+    const double ffmpegOne = FfmpegSeconds(path, 1, kRuns);
     const double ours = SourceSeconds(path, 0, kFrames);
     // The open shows picture 0; every later step passes over 9 and shows the 10th.
     const double skipping = SourceSeconds(path, 9, 1 + (kFrames - 1) / 10);
@@ -89,7 +74,5 @@ int main() {
     if (skipping > 0 && ours > 0) {
         std::printf("  speed-up of skipping 9 of 10 over decoding all: %.1fx, target at least 5x\n", ours / skipping);
     }
-    std::remove(path.c_str());
-    rmdir(dir.c_str());
     return ours > 0 && skipping > 0 && ffmpegAll > 0 ? 0 : 1;
 }

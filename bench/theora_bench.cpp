@@ -8,18 +8,21 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/peer.h"
+
 #include "player/config.h"
 #include "player/engine.h"
 #include "player/ogg_source.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using vorn_bench::BenchClip;
+using vorn_bench::Clock;
+using vorn_bench::FfmpegSeconds;
+using vorn_bench::Seconds;
 
 constexpr int kFrames = 100;
 constexpr int kRuns = 5;
-
-double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
 // Best time in seconds of kRuns passes over the whole file, open and close included; 0 when the
 // file cannot be played to its end.
@@ -38,36 +41,17 @@ double SourceSeconds(const std::string& path) {
     return best;
 }
 
-// Best time in seconds of kRuns runs of ffmpeg over the first `frames` frames; 0 on failure.
-double FfmpegSeconds(const std::string& path, int frames) {
-    const std::string command = "ffmpeg -nostdin -v error -threads 1 -filter_threads 1 -i '" + path +
-                                "' -frames:v " + std::to_string(frames) + " -pix_fmt rgb565le -f null -";
-    double best = 0;
-    for (int run = 0; run < kRuns; ++run) {
-        const auto start = Clock::now();
-        if (std::system(command.c_str()) != 0) return 0;
-        const double t = Seconds(start, Clock::now());
-        if (best == 0 || t < best) best = t;
-    }
-    return best;
-}
 
 }  // namespace
 
 int main() {
-    const std::string dir = "/tmp/vorn_theora_bench_" + std::to_string(getpid());
-    const std::string path = dir + "/clip720.ogg";
-    const std::string make = "mkdir -p " + dir +
-                             " && ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=1280x720:rate=25 -frames:v " +
-                             std::to_string(kFrames) + " -c:v libtheora -q:v 7 " + path + " && cat " + path +
-                             " > /dev/null";
-    if (std::system(make.c_str()) != 0) {
-        std::printf("cannot make %s with ffmpeg\n", path.c_str());
-        return 1;
-    }
+    const BenchClip clip("theora", "clip720.ogg", "-f lavfi -i testsrc2=size=1280x720:rate=25 -frames:v " +
+                             std::to_string(kFrames) + " -c:v libtheora -q:v 7 ");
+    if (!clip.Made()) return 1;
+    const std::string& path = clip.Path();
 
-    const double ffmpegAll = FfmpegSeconds(path, kFrames);
-    const double ffmpegOne = FfmpegSeconds(path, 1);
+    const double ffmpegAll = FfmpegSeconds(path, kFrames, kRuns);
+    const double ffmpegOne = FfmpegSeconds(path, 1, kRuns);
     PlayerConfig.InterpolateUV = false;
     const double ours = SourceSeconds(path);
     PlayerConfig.InterpolateUV = true;
@@ -90,7 +74,5 @@ int main() {
         const double oursSteady = ours * (kFrames - 1) / kFrames;
         std::printf("  time ratio without ffmpeg's start-up: %.2f\n", oursSteady / (ffmpegAll - ffmpegOne));
     }
-    std::remove(path.c_str());
-    rmdir(dir.c_str());
     return ours > 0 && ffmpegAll > 0 ? 0 : 1;
 }

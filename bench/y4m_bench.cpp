@@ -8,18 +8,21 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/peer.h"
+
 #include "player/config.h"
 #include "player/engine.h"
 #include "player/y4m.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using vorn_bench::BenchClip;
+using vorn_bench::Clock;
+using vorn_bench::FfmpegSeconds;
+using vorn_bench::Seconds;
 
 constexpr int kFrames = 100;
 constexpr int kRuns = 5;
-
-double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
 // Frames per second of the best of kRuns passes over the whole file; 0 when it cannot be read.
 double SourceRate(const std::string& path) {
@@ -37,35 +40,17 @@ double SourceRate(const std::string& path) {
     return best;
 }
 
-// Best time in seconds of kRuns runs of ffmpeg over the first `frames` frames; 0 on failure.
-double FfmpegSeconds(const std::string& path, int frames) {
-    const std::string command = "ffmpeg -nostdin -v error -threads 1 -filter_threads 1 -i '" + path +
-                                "' -frames:v " + std::to_string(frames) + " -pix_fmt rgb565le -f null -";
-    double best = 0;
-    for (int run = 0; run < kRuns; ++run) {
-        const auto start = Clock::now();
-        if (std::system(command.c_str()) != 0) return 0;
-        const double t = Seconds(start, Clock::now());
-        if (best == 0 || t < best) best = t;
-    }
-    return best;
-}
 
 }  // namespace
 
 int main() {
-    const std::string dir = "/tmp/vorn_y4m_bench_" + std::to_string(getpid());
-    const std::string path = dir + "/clip1080.y4m";
-    const std::string make = "mkdir -p " + dir + " && ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=1920x1080:rate=25 "
-                             "-frames:v " + std::to_string(kFrames) + " -pix_fmt yuv420p -f yuv4mpegpipe " + path +
-                             " && cat " + path + " > /dev/null";
-    if (std::system(make.c_str()) != 0) {
-        std::printf("cannot make %s with ffmpeg\n", path.c_str());
-        return 1;
-    }
+    const BenchClip clip("y4m", "clip1080.y4m", "-f lavfi -i testsrc2=size=1920x1080:rate=25 "
+                             "-frames:v " + std::to_string(kFrames) + " -pix_fmt yuv420p -f yuv4mpegpipe ");
+    if (!clip.Made()) return 1;
+    const std::string& path = clip.Path();
 
-    const double ffmpegAll = FfmpegSeconds(path, kFrames);
-    const double ffmpegOne = FfmpegSeconds(path, 1);
+    const double ffmpegAll = FfmpegSeconds(path, kFrames, kRuns);
+    const double ffmpegOne = FfmpegSeconds(path, 1, kRuns);
     const double ffmpeg = ffmpegAll > 0 ? kFrames / ffmpegAll : 0;
     // The same with the cost of starting the process and its first frame taken out.
     const double ffmpegSteady = ffmpegAll > ffmpegOne && ffmpegOne > 0 ? (kFrames - 1) / (ffmpegAll - ffmpegOne) : 0;
@@ -84,7 +69,5 @@ int main() {
         std::printf("  ratio source / ffmpeg: %.2fx (interpolated %.2fx)\n", ours / ffmpeg, oursInterpolated / ffmpeg);
     }
     if (ffmpegSteady > 0) std::printf("  ratio without ffmpeg's start-up: %.2fx\n", ours / ffmpegSteady);
-    std::remove(path.c_str());
-    rmdir(dir.c_str());
     return ours > 0 && ffmpeg > 0 ? 0 : 1;
 }
