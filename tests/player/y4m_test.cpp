@@ -1,6 +1,8 @@
 // YUV4MPEG2 source: the header grammar, frame lines, skipping and position accounting, failures
 // and their clean-up, and every converted frame of FFmpeg-made files against FFmpeg's decoding.
 #include <gtest/gtest.h>
+
+#include "tests/support/scratch.h"
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -31,15 +33,10 @@ uint16_t RefPixel(int Y, int Cb, int Cr) {
     return static_cast<uint16_t>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
 }
 
+// One scratch folder per test process, removed with everything in it when the process ends.
 std::string TempDirectory() {
-    static std::string dir = [] {
-        std::string pattern = ::testing::TempDir() + "vorn_y4m_XXXXXX";
-        std::vector<char> buf(pattern.begin(), pattern.end());
-        buf.push_back('\0');
-        const char* made = mkdtemp(buf.data());
-        return made != nullptr ? std::string(made) + "/" : ::testing::TempDir();
-    }();
-    return dir;
+    static const vorn_test::TempDir dir;
+    return dir.Path() + "/";
 }
 
 std::string WriteFile(const std::string& name, const std::string& bytes) {
