@@ -36,32 +36,11 @@ void Toggle(bool* setting) { *setting = !*setting; }
 
 void FullScreenInput(bool* loopBox) {
     SelectSurface(&BackBuffer);
-    const int minX = CurrentSurface.minX;
-    const int minY = CurrentSurface.minY;
-    const int maxX = CurrentSurface.maxX;
-    const int maxY = CurrentSurface.maxY;
-    FitQuadVertex[0].x = minX;
-    FitQuadVertex[0].y = minY;
-    FitQuadVertex[1].x = maxX;
-    FitQuadVertex[1].y = minY;
-    FitQuadVertex[2].x = maxX;
-    FitQuadVertex[2].y = maxY;
-    FitQuadVertex[3].x = minX;
-    FitQuadVertex[3].y = maxY;
+    SetFitQuadCorners(CurrentSurface.minX, CurrentSurface.minY, CurrentSurface.maxX, CurrentSurface.maxY);
 
     unsigned char code = 0;
     unsigned flags = 0;
-    NextKeyPress(&code, &flags);
-    LoopKeyCode = code;
-    LoopKeyFlags = flags;
-
-    if ((flags & kSpaceEnter) == kSpaceEnter && PlayerState.open) {
-        PlayerState.windowed = 1 - PlayerState.windowed;
-        if (PlayerState.windowed == 1) PlayerState.redraw = 1;
-    }
-    if ((flags & kSpaceTab) == kSpaceTab) PlayerState.paused = !PlayerState.paused;
-    // Play reopens by name; OpenVideo copies the name before the prologue empties it.
-    if (code == 0x19 && (flags & KeyFlagAlt)) OpenVideo(PlayerState.fileName.Text());
+    TakeLoopKey(&code, &flags);
     if (code == 0x43 && loopBox != nullptr) Toggle(loopBox);
     switch (code) {
         case 0x57:
@@ -82,6 +61,22 @@ void FullScreenInput(bool* loopBox) {
     if (!PlayerConfig.FitScreen) FillSurface16(0);
     DrawVideo(CurrentSurface.minX, CurrentSurface.minY, CurrentSurface.maxX, CurrentSurface.maxY,
               PlayerConfig.FitScreen ? 1 : 0);
+}
+
+void TakeLoopKey(unsigned char* code, unsigned* flags) {
+    *code = 0;
+    *flags = 0;
+    NextKeyPress(code, flags);
+    LoopKeyCode = *code;
+    LoopKeyFlags = *flags;
+
+    if ((*flags & kSpaceEnter) == kSpaceEnter && PlayerState.open) {
+        PlayerState.windowed = 1 - PlayerState.windowed;
+        if (PlayerState.windowed == 1) PlayerState.redraw = 1;
+    }
+    if ((*flags & kSpaceTab) == kSpaceTab) PlayerState.paused = !PlayerState.paused;
+    // Play reopens by name; OpenVideo copies the name before the prologue empties it.
+    if (*code == 0x19 && (*flags & KeyFlagAlt)) OpenVideo(PlayerState.fileName.Text());
 }
 
 void FormatFpsText(char* out, size_t size, long double averagePeriod) {

@@ -19,6 +19,10 @@ extern unsigned LoopKeyFlags;
 // loopBox is the window's loop box, which F9 toggles.
 void FullScreenInput(bool* loopBox);
 
+// Takes at most one key press for this iteration, remembers it for the global keys, and acts on
+// the keys the window and full screen share: Space+Enter, Space+Tab and Alt+P.
+void TakeLoopKey(unsigned char* code, unsigned* flags);
+
 // Smoothing, overlays, vertical sync, the copy onto page 0 and its presentation. averagePeriod
 // is the loop's average period in seconds (0 before one was measured); timeText the elapsed time.
 void FullScreenCompose(long double averagePeriod, const char* timeText);

@@ -23,6 +23,11 @@ void DrawVideo(int minX, int minY, int maxX, int maxY, int fit) {
                CentredStart(minY, maxY, VideoSurface.height), 0);
         return;
     }
+    SetFitQuadCorners(minX, minY, maxX, maxY);
+    FillPolygon16(&FitQuad, &VideoSurface, 1, 0);
+}
+
+void SetFitQuadCorners(int minX, int minY, int maxX, int maxY) {
     FitQuadVertex[0].x = minX;
     FitQuadVertex[0].y = minY;
     FitQuadVertex[1].x = maxX;
@@ -31,5 +36,4 @@ void DrawVideo(int minX, int minY, int maxX, int maxY, int fit) {
     FitQuadVertex[2].y = maxY;
     FitQuadVertex[3].x = minX;
     FitQuadVertex[3].y = maxY;
-    FillPolygon16(&FitQuad, &VideoSurface, 1, 0);
 }

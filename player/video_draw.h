@@ -6,3 +6,6 @@
 // stretches the picture region over it; 0 blits the whole coded frame centred, clipped to the
 // current view. Draws nothing while no video surface exists.
 void DrawVideo(int minX, int minY, int maxX, int maxY, int fit);
+
+// The fit quad's screen corners P1..P4: (minX, minY), (maxX, minY), (maxX, maxY), (minX, maxY).
+void SetFitQuadCorners(int minX, int minY, int maxX, int maxY);

@@ -20,9 +20,6 @@ StandInWindowRecord StandInWindow;
 
 namespace {
 
-constexpr unsigned kSpaceEnter = KeyFlagSpace | KeyFlagEnter;
-constexpr unsigned kSpaceTab = KeyFlagSpace | KeyFlagTab;
-
 StandInView standInView;
 int32_t lastSeenDue = 0;
 
@@ -49,16 +46,7 @@ void WaitForNextTickWhenIdle() {
 void WindowStandInInput() {
     unsigned char code = 0;
     unsigned flags = 0;
-    NextKeyPress(&code, &flags);
-    LoopKeyCode = code;
-    LoopKeyFlags = flags;
-
-    if ((flags & kSpaceEnter) == kSpaceEnter && PlayerState.open) {
-        PlayerState.windowed = 1 - PlayerState.windowed;
-        if (PlayerState.windowed == 1) PlayerState.redraw = 1;
-    }
-    if ((flags & kSpaceTab) == kSpaceTab) PlayerState.paused = !PlayerState.paused;
-    if (code == 0x19 && (flags & KeyFlagAlt)) OpenVideo(PlayerState.fileName.Text());
+    TakeLoopKey(&code, &flags);
     switch (code) {
         case 0x3C: Toggle(&PlayerConfig.InterpolateUV); break;
         case 0x3E:  // Close
