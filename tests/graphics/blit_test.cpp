@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/simd.h"
+
 #include <cstring>
 #include <functional>
 #include <random>
@@ -26,25 +28,11 @@ struct Owned {
     ~Owned() { FreeSurface(&s); }
 };
 
-struct LevelGuard {
-    SimdLevel saved = CpuSimdLevel();
-    ~LevelGuard() { ForceSimdLevel(saved); }
-};
+using LevelGuard = vorn_test::SimdLevelGuard;
+using vorn_test::LevelName;
 
 std::vector<SimdLevel> BuiltLevels() {
-    std::vector<SimdLevel> levels{SimdLevel::Scalar};
-    if (DetectedSimdLevel() >= SimdLevel::Sse2 && Sse2BlitKernels() != nullptr) levels.push_back(SimdLevel::Sse2);
-    if (DetectedSimdLevel() >= SimdLevel::Avx2 && Avx2BlitKernels() != nullptr) levels.push_back(SimdLevel::Avx2);
-    return levels;
-}
-
-const char* LevelName(SimdLevel level) {
-    switch (level) {
-        case SimdLevel::Scalar: return "scalar";
-        case SimdLevel::Sse2: return "sse2";
-        case SimdLevel::Avx2: return "avx2";
-    }
-    return "?";
+    return vorn_test::LevelsToTest(Sse2BlitKernels() != nullptr, Avx2BlitKernels() != nullptr);
 }
 
 // floor((a * (L + 1) + b * (31 - L)) / 32) per component, with a the weighted side.

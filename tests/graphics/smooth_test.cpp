@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/simd.h"
+
 #include <cstring>
 #include <random>
 #include <vector>
@@ -24,20 +26,11 @@ struct Owned {
     uint16_t* Pixels() const { return reinterpret_cast<uint16_t*>(s.buffer); }
 };
 
-struct LevelGuard {
-    SimdLevel saved = CpuSimdLevel();
-    ~LevelGuard() { ForceSimdLevel(saved); }
-};
+using LevelGuard = vorn_test::SimdLevelGuard;
+using vorn_test::LevelName;
 
 std::vector<SimdLevel> BuiltLevels() {
-    std::vector<SimdLevel> levels{SimdLevel::Scalar};
-    if (DetectedSimdLevel() >= SimdLevel::Sse2 && Sse2SmoothKernel() != nullptr) levels.push_back(SimdLevel::Sse2);
-    if (DetectedSimdLevel() >= SimdLevel::Avx2 && Avx2SmoothKernel() != nullptr) levels.push_back(SimdLevel::Avx2);
-    return levels;
-}
-
-const char* LevelName(SimdLevel level) {
-    return level == SimdLevel::Scalar ? "scalar" : level == SimdLevel::Sse2 ? "sse2" : "avx2";
+    return vorn_test::LevelsToTest(Sse2SmoothKernel() != nullptr, Avx2SmoothKernel() != nullptr);
 }
 
 // Buffer row 0 is the top row; the average of the existing pixels of the 3 x 3 block.

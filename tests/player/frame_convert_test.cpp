@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/simd.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -28,20 +30,10 @@ struct LevelGuard {
 };
 
 std::vector<SimdLevel> BuiltLevels() {
-    std::vector<SimdLevel> levels{SimdLevel::Scalar};
-    if (DetectedSimdLevel() >= SimdLevel::Sse2 && Sse2YuvKernels() != nullptr) levels.push_back(SimdLevel::Sse2);
-    if (DetectedSimdLevel() >= SimdLevel::Avx2 && Avx2YuvKernels() != nullptr) levels.push_back(SimdLevel::Avx2);
-    return levels;
+    return vorn_test::LevelsToTest(Sse2YuvKernels() != nullptr, Avx2YuvKernels() != nullptr);
 }
 
-const char* LevelName(SimdLevel level) {
-    switch (level) {
-        case SimdLevel::Scalar: return "scalar";
-        case SimdLevel::Sse2: return "sse2";
-        case SimdLevel::Avx2: return "avx2";
-    }
-    return "?";
-}
+using vorn_test::LevelName;
 
 // Floor division that does not lean on the shift semantics of the code under test.
 int FloorDiv(int a, int b) {
