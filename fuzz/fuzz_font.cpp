@@ -43,6 +43,15 @@ void DrawEverywhere(int bits, const char* text) {
     } else {
         DrawText16(text);
     }
+    // Nothing may land outside the clip rectangle.
+    const int pixelBytes = bits / 8;
+    for (int y = 0; y < s.height; ++y) {
+        const uint8_t* row = s.buffer + static_cast<size_t>(s.height - 1 - y) * s.bytesPerLine;
+        for (int x = 0; x < s.width; ++x) {
+            if (x >= s.absMinX && x <= s.absMaxX && y >= s.absMinY && y <= s.absMaxY) continue;
+            for (int b = 0; b < pixelBytes; ++b) FUZZ_CHECK(row[x * pixelBytes + b] == 0);
+        }
+    }
     FreeSurface(&s);
     CurrentSurface = Surface();
 }

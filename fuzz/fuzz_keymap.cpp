@@ -2,6 +2,7 @@
 // keyboard handler with every queue drained. Input layout: byte 0 is the number n of scan
 // bytes, bytes 1..n are the scan bytes, the rest is the map file.
 #include <algorithm>
+#include <cstring>
 
 #include "devices/keyboard.h"
 #include "devices/keymap.h"
@@ -34,6 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     StartKeyboard();
     FUZZ_CHECK(SelectKeyMap(map));
     unsigned char header[64];
+    GetSelectedKeyMap(header);
+    FUZZ_CHECK(std::memcmp(header, "KMAP", 4) == 0 && header[52] == 1);
     for (size_t i = 0; i < scanBytes; ++i) {
         KeyboardHandlerByte(scan[i]);
         // A short queue fills quickly; drain now and then so that later keys translate too.
