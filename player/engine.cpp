@@ -171,7 +171,10 @@ void UpdateTimeDisplay() {
     if (PlayerState.open) {
         const float fps = PlayerState.fps;
         if (fps > 0.0f) {
-            const float t = static_cast<float>(PlayerState.lastDue - PlayerState.offset) / fps;
+            // Taken wide: offset goes negative when the clock restarts, and the difference of two
+            // int32 counts can then leave the int32 range.
+            const int64_t played = int64_t{PlayerState.lastDue} - PlayerState.offset;
+            const float t = static_cast<float>(played) / fps;
             // Negative (a clock that ran backwards) and out-of-range values must not reach the
             // unsigned conversion.
             if (t >= 4294967296.0f) {

@@ -66,25 +66,34 @@ void PrintUsage() {
     std::printf(
         "%s\n"
         "Usage: vornplay [FILE]\n"
-        "Plays an MPEG-1/2 (elementary, program or transport stream), Theora/Ogg or YUV4MPEG2\n"
-        "file full screen; without FILE the player starts in its window. A file whose name\n"
-        "looks like an option is reached as ./NAME.\n"
+        "       vornplay --help | --version\n"
+        "\n"
+        "Plays FILE full screen: MPEG-1/2 video (elementary, program or transport\n"
+        "stream), Theora in Ogg, or YUV4MPEG2; no sound. Without FILE the player starts\n"
+        "in its window. A file whose name starts with '-' is reached as ./NAME.\n"
         "\n"
         "Keys:\n"
-        "  Alt+X          exit                 Alt+S        screenshot (VORNPLYR.BMP ... VORNPLYZ.BMP)\n"
-        "  Space+Enter    window / full screen Space+Tab    pause / continue\n"
-        "  Alt+P          play from the start  F9           loop on / off\n"
-        "  F2 interpolate chroma  F5 smoothing  F6 fps  F7 time  F8 vertical sync\n"
-        "  F10 frame dropping  F11 fit to screen  (window only: F3 open, F4 close)\n"
+        "  Alt+X        exit                 Alt+S      screenshot (VORNPLYR.BMP..Z)\n"
+        "  Space+Enter  window / full screen Space+Tab  pause / continue\n"
+        "  Alt+P        play from the start  F9         loop on / off\n"
+        "  F2  interpolate chroma            F5         smoothing (full screen)\n"
+        "  F6  rate overlay (full screen)    F7         time overlay (full screen)\n"
+        "  F8  vertical sync                 F10        frame dropping\n"
+        "  F11 fit to the screen             F3, F4     open, close (window only)\n"
+        "  Alt+Enter    host window / desktop full screen (SDL display only)\n"
         "\n"
         "Configuration: VORNPLAY.CFG in the current directory, else in\n"
         "$XDG_CONFIG_HOME/vornplay/ (default ~/.config/vornplay/).\n"
-        "Data files (hello.chr, the key map, gfx/*) are looked up in the current directory,\n"
-        "then in data/ beside the executable, then in ../share/vornplay/ beside it.\n"
+        "Data files (hello.chr, the key map, gfx/*) are looked up in the current\n"
+        "directory, then in data/ beside the executable, then in ../share/vornplay/\n"
+        "beside it. Screenshots go to the current directory.\n"
         "\n"
         "Environment:\n"
-        "  VORN_BACKEND=sdl|headless   display backend (default sdl)\n"
-        "  VORN_NO_SIMD=1              use the plain kernels only\n",
+        "  VORN_BACKEND=sdl|headless  display backend (default sdl)\n"
+        "  VORN_NO_SIMD=1             use the plain kernels only\n"
+        "\n"
+        "Exit status: 0 after Exit; 255 when start-up fails, after one line on\n"
+        "standard output.\n",
         kBaseTitle);
 }
 
@@ -199,12 +208,13 @@ void StartUp(int argc, char** argv) {
         FreeSurface(&CursorSurface);
         FreeSurface(&MouseImage);
     }
+    BuildStandInWindow();
 }
 
 }  // namespace
 
 int PlayerMain(int argc, char** argv) {
-    if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
+    if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         PrintUsage();
         return 0;
     }

@@ -5,7 +5,7 @@
 #include "text_images/font.h"
 
 // The player's program: the command line, start-up, then the main loop, which leaves only
-// through ExitCommand. Returns only for --help and --version (with 0).
+// through ExitCommand. Returns 0 only for --help (or -h) and --version.
 int PlayerMain(int argc, char** argv);
 
 // The shutdown sequence; ends the program with exit code 0.

@@ -109,3 +109,8 @@ void StandInView::GlobalKeys() {
 }
 
 void InstallStandInView() { SetPlayerView(&standInView); }
+
+void BuildStandInWindow() {
+    StandInWindow.caption.clear();
+    StandInWindow.mainWindowExists = true;
+}

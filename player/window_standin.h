@@ -42,3 +42,6 @@ public:
 
 // Installs the stand-in as the engine's view; start-up does it before the file is opened.
 void InstallStandInView();
+// Start-up's building of the window, after the command-line open: the caption starts empty and
+// every later open or close sets it.
+void BuildStandInWindow();

@@ -406,6 +406,14 @@ TEST_F(E2eTest, HelpAndVersion) {
     EXPECT_NE(help.output.find("Usage: vornplay [FILE]"), std::string::npos) << help.output;
     EXPECT_NE(help.output.find("VORN_BACKEND"), std::string::npos);
     EXPECT_NE(help.output.find("VORNPLAY.CFG"), std::string::npos);
+    // It has to read in an 80-column terminal.
+    size_t lineStart = 0;
+    for (size_t end; (end = help.output.find('\n', lineStart)) != std::string::npos; lineStart = end + 1) {
+        EXPECT_LE(end - lineStart, 79u) << help.output.substr(lineStart, end - lineStart);
+    }
+    const RunResult shortHelp = Run("-h", script, "");
+    EXPECT_EQ(shortHelp.status, 0);
+    EXPECT_EQ(shortHelp.output, help.output);
     const RunResult version = Run("--version", script, "");
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.output.rfind("VORN Video Player 0.51\n", 0), 0u) << version.output;

@@ -246,6 +246,8 @@ TEST_F(EngineTest, TimeDisplay) {
         {true, 0.0f, 1000, 0, 0, 100, "00:00:00", 0},        // no rate: no time
         {true, -25.0f, 1000, 0, 0, 100, "00:00:00", 0},
         {true, 25.0f, 0, 50, 0, 100, "00:00:00", 0},         // more offset than periods
+        // A restarted clock leaves offset negative: the difference passes the int32 range.
+        {true, 25.0f, 2147483647, -1, 0, 100, "23860:55:44", 0},
         {false, 25.0f, 1000, 0, 50, 100, "00:00:00", 0},
     };
     for (const TimeCase& c : cases) {
