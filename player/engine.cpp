@@ -165,6 +165,15 @@ int OpenVideo(const char* path) {
 
 void CloseVideo() { CloseCurrent(); }
 
+int ReopenVideo() {
+    const int code = OpenVideo(PlayerState.fileName.Text());
+    if (code != 0 && PlayerState.windowed == 0) {
+        PlayerState.windowed = 1;
+        PlayerState.redraw = 1;
+    }
+    return code;
+}
+
 void UpdateTimeDisplay() {
     unsigned seconds = 0;
     int progress = 0;
@@ -210,7 +219,7 @@ void PlayerLoopStep() {
 
     if (PlayerState.endOfStream && PlayerState.open) {
         if (view->LoopTicked()) {
-            OpenVideo(PlayerState.fileName.Text());
+            ReopenVideo();
         } else {
             CloseVideo();
         }

@@ -91,6 +91,10 @@ int OpenVideo(const char* path);
 void CloseVideo();
 void UpdateTimeDisplay();
 
+// Play and the loop restart: OpenVideo(fileName), whose code nobody reports. When it fails in
+// full screen the file is gone and Space+Enter needs an open file, so the window comes back.
+int ReopenVideo();
+
 // The caption for the open file: the base title, "<" name and extension ">", then the video
 // surface's size and the frame rate; the base title alone when nothing is open.
 void BuildCaption(String* caption);

@@ -75,8 +75,7 @@ void TakeLoopKey(unsigned char* code, unsigned* flags) {
         if (PlayerState.windowed == 1) PlayerState.redraw = 1;
     }
     if ((*flags & kSpaceTab) == kSpaceTab) PlayerState.paused = !PlayerState.paused;
-    // Play reopens by name; OpenVideo copies the name before the prologue empties it.
-    if (*code == 0x19 && (*flags & KeyFlagAlt)) OpenVideo(PlayerState.fileName.Text());
+    if (*code == 0x19 && (*flags & KeyFlagAlt)) ReopenVideo();
 }
 
 void FormatFpsText(char* out, size_t size, long double averagePeriod) {

@@ -314,6 +314,38 @@ TEST_F(EngineTest, EndOfFileInFullScreenReturnsToTheWindowUnlessLooping) {
     }
 }
 
+// The file went away while it played: the loop restart (and Play) cannot reopen it. In full
+// screen nothing is left to show and Space+Enter needs an open file, so the window comes back;
+// in the window nothing changes but the closed file.
+TEST_F(EngineTest, FailedRestartLeavesNoFullScreenWithoutAFile) {
+    for (int windowed : {0, 1}) {
+        for (bool byPlay : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "windowed " << windowed << (byPlay ? " Play" : " loop restart"));
+            fakes[3] = FakeSource{};
+            fakes[3].frames = 1;
+            view = RecordingView{};
+            view.loop = true;
+            OpenPlaying();
+            PlayerState.windowed = windowed;
+            Step(13);
+            for (FakeSource& f : fakes) f.openCode = 1;
+            PlayerState.redraw = 0;
+            if (byPlay) {
+                EXPECT_EQ(ReopenVideo(), 1);
+            } else {
+                Step(12);  // the end: the step pauses, the restart fails
+                EXPECT_EQ(view.windowComposes + view.fullComposes, 2);
+                EXPECT_EQ(view.windowComposes, windowed == 0 ? 1 : 2) << "the window composes this very iteration";
+            }
+            EXPECT_FALSE(PlayerState.open);
+            EXPECT_EQ(PlayerState.windowed, 1);
+            EXPECT_EQ(PlayerState.redraw, windowed == 0 ? 1 : 0);
+            EXPECT_EQ(view.caption, kBase);
+            for (FakeSource& f : fakes) f.openCode = 0;
+        }
+    }
+}
+
 TEST_F(EngineTest, EndOfFileInTheWindowPausesThenCloses) {
     fakes[3].frames = 1;
     OpenPlaying();
