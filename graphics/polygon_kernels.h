@@ -98,13 +98,19 @@ struct TexelRowPlan {
     int windows = 0;
     std::vector<int32_t> groupBase;
     std::vector<uint8_t> groupShuffle;
+    // Per pair of groups: k (2 or 3) when its sixteen pixels read every k-th texel from the
+    // pair's first one on, which needs no masks from memory; 0 otherwise.
+    std::vector<uint8_t> pairStride;
+    std::vector<int32_t> pairRun;  // pairs from this one on that continue its stride unbroken
     bool Matches(int64_t a, int64_t s, int n) const { return count == n && acc == a && step == s; }
     void Build(int64_t a, int64_t s, int n);
 };
 
 // Writes dst[i] = src[plan.index[i]] for a leading part of the row, never reading at or past
-// texEnd; returns how many pixels it wrote.
-int TexelRowAvx2(uint16_t* dst, const uint16_t* src, const TexelRowPlan& plan, const uint16_t* texEnd);
+// texEnd; returns how many pixels it wrote. nextSrc (may be null) is the row the next call will
+// read, fetched into the cache meanwhile; it is never dereferenced.
+int TexelRowAvx2(uint16_t* dst, const uint16_t* src, const TexelRowPlan& plan, const uint16_t* texEnd,
+                 const uint16_t* nextSrc);
 
 // Blend(D, T, L) over count destination pixels.
 using BlendSpanFn = void (*)(uint16_t* dst, int count, uint16_t tint, int level);

@@ -89,6 +89,26 @@ void SteppedTexels(uint16_t* dst, const uint16_t* src, int64_t acc, int64_t step
     }
 }
 
+// The texels the row below y starts from, for a prefetch; null when there is none. Shrinking
+// skips texture rows, which leaves the hardware's stream detection a cold start on every row.
+const uint16_t* NextRowTexels(const PolygonJob& job, int y) {
+    if (y <= job.bottomY) return nullptr;
+    const int r = y - 1 + job.orgY;
+    const int left = Edges.x[0][r] > Edges.x[1][r] ? 1 : 0;
+    const auto at = reinterpret_cast<uintptr_t>(job.texOrigin) + static_cast<uintptr_t>(Edges.u[left][r]) * 2 -
+                    static_cast<uintptr_t>(static_cast<intptr_t>(Edges.v[left][r]) * job.texBytesPerLine);
+    return reinterpret_cast<const uint16_t*>(at);
+}
+
+// Whether the row below y spans the same x and u range, and so the same u pattern.
+bool NextRowHasSameEnds(const PolygonJob& job, int y) {
+    if (y <= job.bottomY) return false;
+    const int r = y + job.orgY;
+    for (int side = 0; side < 2; ++side)
+        if (Edges.x[side][r - 1] != Edges.x[side][r] || Edges.u[side][r - 1] != Edges.u[side][r]) return false;
+    return true;
+}
+
 // Unmasked texture rows (modes 1 and 14). A row whose table entries equal the row above's
 // takes the same texels, so it is copied; along a row of constant v the texel address is a
 // row pointer plus a stepped index, and a step of exactly one texel is a plain copy. Rows that
@@ -128,19 +148,26 @@ void TextureRowsFast(const PolygonJob& job, int mode, SimdLevel level) {
         const SpanStep su(u0, Edges.u[s.right][r], s.n, s.k0);
         const auto* src = reinterpret_cast<const uint16_t*>(
             job.texOrigin + (static_cast<intptr_t>(u0) * 2 - static_cast<intptr_t>(v0) * job.texBytesPerLine));
+        bool planned = false;
+        if (vector && su.step > 0 && su.step != 4096) {
+            planned = plan.Matches(su.acc, su.step, count);
+            // Planning costs about one row; it pays once a pattern repeats, which the row below
+            // shows in advance when it has the same ends.
+            if (!planned && ((pendingAcc == su.acc && pendingStep == su.step && pendingCount == count) ||
+                             NextRowHasSameEnds(job, y))) {
+                plan.Build(su.acc, su.step, count);
+                planned = true;
+            }
+            pendingAcc = su.acc;
+            pendingStep = su.step;
+            pendingCount = count;
+        }
         if (su.step == 4096) {
             std::memcpy(dst, src + (su.acc >> 12), static_cast<size_t>(count) * 2);
-        } else if (vector && su.step > 0 && plan.Matches(su.acc, su.step, count)) {
-            const int done = TexelRowAvx2(dst, src, plan, texEnd);
+        } else if (planned) {
+            const int done = TexelRowAvx2(dst, src, plan, texEnd, NextRowTexels(job, y));
             for (int i = done; i < count; ++i) dst[i] = src[plan.index[i]];
         } else {
-            if (vector && su.step > 0) {
-                // Planning costs about one row; it pays once a pattern repeats.
-                if (pendingAcc == su.acc && pendingStep == su.step && pendingCount == count) plan.Build(su.acc, su.step, count);
-                pendingAcc = su.acc;
-                pendingStep = su.step;
-                pendingCount = count;
-            }
             SteppedTexels(dst, src, su.acc, su.step, count);
         }
         if (mode == 14) blend(dst, count, job.tint, job.level);
@@ -158,6 +185,8 @@ void TexelRowPlan::Build(int64_t a, int64_t s, int n) {
     for (int i = 0; i < n; ++i) index[i] = static_cast<int32_t>((a + i * s) >> 12);
     groupBase.clear();
     groupShuffle.clear();
+    pairStride.clear();
+    pairRun.clear();
     int widest = 0;
     for (int g = 0; g + 8 <= n; g += 8) widest = std::max(widest, index[g + 7] - index[g] + 1);
     windows = (widest + 7) / 8;
@@ -165,17 +194,43 @@ void TexelRowPlan::Build(int64_t a, int64_t s, int n) {
         windows = 0;
         return;
     }
-    for (int g = 0; g + 8 <= n; g += 8) {
-        const int32_t base = index[g];
+    const int groups = n / 8;
+    const int pairs = groups / 2;
+    groupShuffle.assign(static_cast<size_t>(groups) * windows * 16, 0x80);
+    for (int g = 0; g < groups; ++g) {
+        const int32_t base = index[8 * g];
         groupBase.push_back(base);
-        for (int w = 0; w < windows; ++w)
+        for (int w = 0; w < windows; ++w) {
+            // Pairs of groups fill the two lanes of one 32-byte mask per run; an odd last group
+            // has its masks after all the pairs'.
+            const size_t at = g < 2 * pairs ? static_cast<size_t>((g / 2) * windows + w) * 32 + (g % 2) * 16
+                                            : static_cast<size_t>(pairs * windows) * 32 + static_cast<size_t>(w) * 16;
             for (int i = 0; i < 8; ++i) {
                 // 0x80 clears the byte; the run holding the texel fills it in.
-                const int at = index[g + i] - base - 8 * w;
-                const bool here = at >= 0 && at < 8;
-                groupShuffle.push_back(here ? static_cast<uint8_t>(2 * at) : 0x80);
-                groupShuffle.push_back(here ? static_cast<uint8_t>(2 * at + 1) : 0x80);
+                const int t = index[8 * g + i] - base - 8 * w;
+                if (t < 0 || t >= 8) continue;
+                groupShuffle[at + 2 * i] = static_cast<uint8_t>(2 * t);
+                groupShuffle[at + 2 * i + 1] = static_cast<uint8_t>(2 * t + 1);
             }
+        }
+    }
+    // Whole shrink ratios (2:1, 3:1) step by exactly two or three texels over long stretches;
+    // only the pixels where the fractional part of the step carries break them.
+    pairStride.assign(static_cast<size_t>(pairs), 0);
+    for (int p = 0; p < pairs; ++p) {
+        const int32_t* at = index.data() + 16 * p;
+        for (int k = 2; k <= 3; ++k) {
+            bool even = true;
+            for (int j = 1; j < 16 && even; ++j) even = at[j] == at[0] + k * j;
+            if (even) pairStride[p] = static_cast<uint8_t>(k);
+        }
+    }
+    pairRun.assign(static_cast<size_t>(pairs), 0);
+    for (int p = pairs - 1; p >= 0; --p) {
+        const int k = pairStride[p];
+        if (k == 0) continue;
+        const bool continues = p + 1 < pairs && pairStride[p + 1] == k && index[16 * p + 16] == index[16 * p] + 16 * k;
+        pairRun[p] = continues ? pairRun[p + 1] + 1 : 1;
     }
 }
 
@@ -216,7 +271,7 @@ void BlendSpanScalar(uint16_t* dst, int count, uint16_t tint, int level) {
 }
 
 #if !defined(__x86_64__) && !defined(__i386__)
-int TexelRowAvx2(uint16_t*, const uint16_t*, const TexelRowPlan&, const uint16_t*) { return 0; }
+int TexelRowAvx2(uint16_t*, const uint16_t*, const TexelRowPlan&, const uint16_t*, const uint16_t*) { return 0; }
 void BlendSpanSse2(uint16_t* dst, int count, uint16_t tint, int level) { BlendSpanScalar(dst, count, tint, level); }
 void BlendSpanAvx2(uint16_t* dst, int count, uint16_t tint, int level) { BlendSpanScalar(dst, count, tint, level); }
 #endif
