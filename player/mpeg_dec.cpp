@@ -162,6 +162,12 @@ Stop ReadToPicture() {
             }
             break;
         case STATE_PICTURE:
+            // The decoder lays a field picture out over the frame stores as if the sequence
+            // were interlaced; in a progressive sequence it then writes past them. Such a
+            // picture is damaged, and the stream ends before it.
+            if (A.info->sequence && A.info->current_picture && A.info->current_picture->nb_fields == 1 &&
+                (A.info->sequence->flags & SEQ_FLAG_PROGRESSIVE_SEQUENCE))
+                return Stop::NoMore;
             if (A.storesSet) return Stop::Picture;
             break;
         case STATE_SLICE:

@@ -64,6 +64,22 @@ TEST(MpegFuzzRegression, DemultiplexedBytesDoNotDependOnTheBlockSize) {
     }
 }
 
+// The decoder writes past the frame stores when a field picture comes in a sequence whose frames
+// are progressive (here an MPEG-1 sequence with a picture coding extension): such a picture
+// cannot be shown, so the stream ends before it, and a file that starts with one does not open.
+TEST(MpegFuzzRegression, AFieldPictureInAProgressiveSequenceIsNotDecoded) {
+    const fs::path scratch = fs::temp_directory_path() / "vorn_mpeg_field_picture.mpg";
+    const std::vector<uint8_t> file =
+        MpegFile(fs::path(VORN_SOURCE_DIR) / "tests/fixtures/fuzz/fuzz_mpeg/field-picture-in-progressive-sequence");
+    ASSERT_FALSE(file.empty());
+    std::ofstream(scratch, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
+                                                   static_cast<std::streamsize>(file.size()));
+    MpegInfo info;
+    EXPECT_FALSE(MpegDecOpen(scratch.string().c_str(), &info));
+    MpegDecClose();
+    fs::remove(scratch);
+}
+
 TEST(MpegFuzzRegression, DecodingStepsToTheEndAndCloses) {
     const fs::path scratch = fs::temp_directory_path() / "vorn_mpeg_regression.mpg";
     for (const fs::path& path : Findings("fuzz_mpeg")) {
