@@ -4,6 +4,8 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "devices/host.h"
@@ -91,7 +93,24 @@ void DestroyWindow() {
     gSdl.havePointer = false;
 }
 
-int Init(std::string*) { return 1; }
+// SDL quietly falls back to its invisible drivers when there is no display; a player that plays
+// into a window nobody sees is worse than one clear line. Those drivers stay available when
+// SDL_VIDEODRIVER names them (the tests do).
+int Init(std::string* error) {
+    if (!VideoReady() && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        if (error != nullptr) *error = std::string("cannot open a display: ") + SDL_GetError();
+        return 0;
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    const bool invisible = driver != nullptr && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+    if (invisible && (asked == nullptr || SDL_strcasecmp(asked, driver) != 0)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (error != nullptr) *error = "no display found: set DISPLAY, or VORN_BACKEND=headless to run without one";
+        return 0;
+    }
+    return 1;
+}
 
 int ProbeModes(std::vector<VideoModeInfo>* modes, uint32_t* videoMemBytes, int* switchableDac) {
     if (!VideoReady() && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return 0;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "devices/backend.h"
@@ -291,3 +292,26 @@ TEST_F(SdlBackendTest, VerticalSyncOnlyWhenAskedFor) {
 TEST_F(SdlBackendTest, LockFlagsUseOnlyTheLockBits) { EXPECT_EQ(HostLockFlags() & ~0x70u, 0u); }
 
 }  // namespace
+
+// Without a display SDL falls back to a driver that shows nothing; the backend says so instead
+// of playing into an invisible window, unless the driver was asked for by name.
+TEST(SdlBackendInit, RefusesAnInvisibleDriverNobodyAskedFor) {
+    const char* names[] = {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"};
+    std::map<std::string, std::string> saved;
+    for (const char* name : names) {
+        if (const char* value = std::getenv(name)) saved[name] = value;
+        unsetenv(name);
+    }
+    std::string error;
+    const int unasked = SdlBackend.init(&error);
+    RestoreTextMode();
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    std::string askedError;
+    const int asked = SdlBackend.init(&askedError);
+    for (const char* name : names) unsetenv(name);
+    for (const auto& [name, value] : saved) setenv(name.c_str(), value.c_str(), 1);
+
+    EXPECT_EQ(asked, 1) << askedError;
+    if (unasked == 1) GTEST_SKIP() << "this machine has a display device without DISPLAY";
+    EXPECT_NE(error.find("no display"), std::string::npos) << error;
+}
