@@ -60,9 +60,12 @@ void StrideThree(uint16_t* dst, const uint16_t* src, int steps, int32_t first, R
                                         z, z, z, z, z, z, z, z, z, z, z, z, 4, 5, 10, 11);
     for (int i = 0; i < steps; ++i, src += 48, dst += 16, first += 48) {
         prefetch.To(first + 47);
-        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
-        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 16));
-        const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 32));
+        __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
+        __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 16));
+        __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 32));
+        // Each load feeds two shuffles; left alone, the compiler folds it into both as a memory
+        // operand and loads every texel twice, and loads are what this loop is short of.
+        __asm__("" : "+x"(a), "+x"(b), "+x"(c));
         const __m256i x = _mm256_shuffle_epi8(_mm256_blend_epi32(a, b, 0xF0), m0);
         const __m256i y = _mm256_shuffle_epi8(_mm256_permute2x128_si256(a, c, 0x21), m1);
         const __m256i w = _mm256_shuffle_epi8(_mm256_blend_epi32(b, c, 0xF0), m2);

@@ -196,33 +196,33 @@ void TexelRowPlan::Build(int64_t a, int64_t s, int n) {
     }
     const int groups = n / 8;
     const int pairs = groups / 2;
-    groupShuffle.assign(static_cast<size_t>(groups) * windows * 16, 0x80);
-    for (int g = 0; g < groups; ++g) {
-        const int32_t base = index[8 * g];
-        groupBase.push_back(base);
-        for (int w = 0; w < windows; ++w) {
-            // Pairs of groups fill the two lanes of one 32-byte mask per run; an odd last group
-            // has its masks after all the pairs'.
-            const size_t at = g < 2 * pairs ? static_cast<size_t>((g / 2) * windows + w) * 32 + (g % 2) * 16
-                                            : static_cast<size_t>(pairs * windows) * 32 + static_cast<size_t>(w) * 16;
-            for (int i = 0; i < 8; ++i) {
-                // 0x80 clears the byte; the run holding the texel fills it in.
-                const int t = index[8 * g + i] - base - 8 * w;
-                if (t < 0 || t >= 8) continue;
-                groupShuffle[at + 2 * i] = static_cast<uint8_t>(2 * t);
-                groupShuffle[at + 2 * i + 1] = static_cast<uint8_t>(2 * t + 1);
-            }
-        }
-    }
     // Whole shrink ratios (2:1, 3:1) step by exactly two or three texels over long stretches;
     // only the pixels where the fractional part of the step carries break them.
     pairStride.assign(static_cast<size_t>(pairs), 0);
     for (int p = 0; p < pairs; ++p) {
         const int32_t* at = index.data() + 16 * p;
-        for (int k = 2; k <= 3; ++k) {
-            bool even = true;
-            for (int j = 1; j < 16 && even; ++j) even = at[j] == at[0] + k * j;
-            if (even) pairStride[p] = static_cast<uint8_t>(k);
+        const int k = at[1] - at[0];
+        if (k != 2 && k != 3) continue;
+        bool even = true;
+        for (int j = 2; j < 16 && even; ++j) even = at[j] == at[0] + k * j;
+        if (even) pairStride[p] = static_cast<uint8_t>(k);
+    }
+    groupShuffle.assign(static_cast<size_t>(groups) * windows * 16, 0x80);
+    groupBase.resize(static_cast<size_t>(groups));
+    for (int g = 0; g < groups; ++g) {
+        const int32_t base = index[8 * g];
+        groupBase[g] = base;
+        if (g < 2 * pairs && pairStride[g / 2] != 0) continue;  // the fixed shuffles need no masks
+        for (int i = 0; i < 8; ++i) {
+            // Pairs of groups fill the two lanes of one 32-byte mask per run; an odd last group
+            // has its masks after all the pairs'. 0x80 clears a byte; the run holding the texel
+            // fills it in.
+            const int t = index[8 * g + i] - base;
+            const int w = t / 8;
+            const size_t at = g < 2 * pairs ? static_cast<size_t>((g / 2) * windows + w) * 32 + (g % 2) * 16
+                                            : static_cast<size_t>(pairs * windows) * 32 + static_cast<size_t>(w) * 16;
+            groupShuffle[at + 2 * i] = static_cast<uint8_t>(2 * (t % 8));
+            groupShuffle[at + 2 * i + 1] = static_cast<uint8_t>(2 * (t % 8) + 1);
         }
     }
     pairRun.assign(static_cast<size_t>(pairs), 0);
