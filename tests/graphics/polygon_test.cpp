@@ -391,6 +391,65 @@ TEST(Polygon, FitQuadMatchesTheSteppedReference) {
     }
 }
 
+TEST(Polygon, FitQuadAtWholeShrinkRatios) {
+    // Exactly two or three texels per pixel, and nearly so (the step's fraction carries now and
+    // then), into whole screens and into boxes at odd x, whose rows start unaligned.
+    const View threeToOne{7, 3, 300, 150, 0, 0};
+    const View twoToOne{5, 2, 200, 100, 0, 0};
+    const View nearlyThree{1, 1, 426, 239, 0, 0};
+    for (SimdLevel level : kLevels) {
+        SimdGuard guard;
+        ForceSimdLevel(level);
+        ExpectFitQuad(301, 151, 101, 51, nullptr);
+        ExpectFitQuad(201, 101, 101, 51, nullptr);
+        ExpectFitQuad(1920, 1080, 960, 540, nullptr);
+        ExpectFitQuad(1280, 720, 427, 240, nullptr);
+        ExpectFitQuad(901, 451, 320, 160, &threeToOne);
+        ExpectFitQuad(401, 201, 210, 110, &twoToOne);
+        ExpectFitQuad(1280, 720, 430, 242, &nearlyThree);
+    }
+}
+
+// Quads taking every second or third texel of a part of the texture, from buffers at every
+// 2-byte offset; the texture's buffer ends at its last texel, so a read past it shows up under
+// the address sanitizer.
+TEST(Polygon, WholeStrideRowsMatchTheReference) {
+    struct Case {
+        int tw, th, u0, stride, width;  // the quad takes texels u0, u0 + stride, ... on each row
+    };
+    const Case cases[] = {{97, 9, 0, 3, 33}, {97, 9, 1, 3, 32}, {200, 7, 3, 3, 65}, {64, 5, 0, 2, 32},
+                          {64, 5, 1, 2, 31}, {150, 6, 7, 2, 70}, {49, 4, 0, 3, 17}, {300, 3, 2, 3, 99}};
+    for (const Case& c : cases)
+        for (int texOffset = 0; texOffset < 4; ++texOffset)
+            for (int dstOffset = 0; dstOffset < 4; ++dstOffset) {
+                std::vector<uint16_t> texStore(c.tw * c.th + texOffset);
+                for (size_t i = 0; i < texStore.size(); ++i) texStore[i] = static_cast<uint16_t>(i * 40503u);
+                Surface tex;
+                ASSERT_EQ(WrapSurface(&tex, c.tw, c.th, 16, texStore.data() + texOffset), 1);
+                tex.ownsBuffer = 0;
+                const int u1 = c.u0 + c.stride * (c.width - 1);
+                const int h = c.th + 2;
+                std::vector<uint16_t> out[3];
+                for (SimdLevel level : kLevels) {
+                    SimdGuard guard;
+                    ForceSimdLevel(level);
+                    std::vector<uint16_t> store((c.width + 1) * h + dstOffset, 0x5555);
+                    Surface dst;
+                    ASSERT_EQ(WrapSurface(&dst, c.width + 1, h, 16, store.data() + dstOffset), 1);
+                    dst.ownsBuffer = 0;
+                    SelectSurface(&dst);
+                    Poly quad({V(1, 0, c.u0, 0), V(c.width, 0, u1, 0), V(c.width, h - 1, u1, c.th - 1),
+                               V(1, h - 1, c.u0, c.th - 1)});
+                    FillPolygon16(&quad.list, &tex, 1, 0);
+                    out[static_cast<int>(level)] = store;
+                }
+                ASSERT_EQ(out[1], out[0]) << c.tw << " from " << c.u0 << " by " << c.stride << " offsets " << texOffset << ","
+                                          << dstOffset;
+                ASSERT_EQ(out[2], out[0]) << c.tw << " from " << c.u0 << " by " << c.stride << " offsets " << texOffset << ","
+                                          << dstOffset;
+            }
+}
+
 TEST(Polygon, FitQuadDoublesA320x240Frame) {
     Owned tex(320, 240);
     for (int i = 0; i < 320 * 240; ++i) tex.Pixels()[i] = static_cast<uint16_t>(i);
