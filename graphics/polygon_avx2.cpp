@@ -50,7 +50,7 @@ struct RowPrefetch {
 // dst[j] = src[3j] for sixteen pixels per step from 48 texels. Lane by lane the output takes
 // texels 0, 3, 6 of one run of eight, 1, 4, 7 of the next and 2, 5 of the third; the low lane's
 // runs start at texels 0, 8, 16 and the high lane's at 24, 32, 40.
-void StrideThree(uint16_t* dst, const uint16_t* src, int steps, int32_t first, RowPrefetch& prefetch) {
+__attribute__((noinline)) void StrideThree(uint16_t* dst, const uint16_t* src, int steps, int32_t first, RowPrefetch& prefetch) {
     constexpr char z = static_cast<char>(0x80);
     const __m256i m0 = _mm256_setr_epi8(0, 1, 6, 7, 12, 13, z, z, z, z, z, z, z, z, z, z,  //
                                         0, 1, 6, 7, 12, 13, z, z, z, z, z, z, z, z, z, z);
@@ -74,7 +74,7 @@ void StrideThree(uint16_t* dst, const uint16_t* src, int steps, int32_t first, R
 }
 
 // dst[j] = src[2j] for sixteen pixels per step from 32 texels: the low word of every dword.
-void StrideTwo(uint16_t* dst, const uint16_t* src, int steps, int32_t first, RowPrefetch& prefetch) {
+__attribute__((noinline)) void StrideTwo(uint16_t* dst, const uint16_t* src, int steps, int32_t first, RowPrefetch& prefetch) {
     const __m256i low = _mm256_set1_epi32(0xFFFF);
     for (int i = 0; i < steps; ++i, src += 32, dst += 16, first += 32) {
         prefetch.To(first + 31);
@@ -97,8 +97,10 @@ int ReplayRuns(uint16_t* dst, const uint16_t* src, const TexelRowPlan& plan, int
     int g = 0;
     while (g < 2 * pairs) {
         const int p = g / 2;
-        const int stride = plan.pairStride[p];
-        if (stride != 0) {
+        // Enlarging (one run per group) never has a whole stride, nor skips texture rows, so
+        // its loop stays free of both.
+        const int stride = W >= 2 ? plan.pairStride[p] : 0;
+        if (W >= 2 && stride != 0) {
             const intptr_t room = (limit - base[g]) / (16 * stride);
             const int steps = static_cast<int>(std::min<intptr_t>(plan.pairRun[p], room));
             if (steps <= 0) return 8 * g;
@@ -110,7 +112,7 @@ int ReplayRuns(uint16_t* dst, const uint16_t* src, const TexelRowPlan& plan, int
             continue;
         }
         if (base[g + 1] + 8 * W > limit) return 8 * g;
-        prefetch.To(base[g + 1] + 8 * W - 1);
+        if (W >= 2) prefetch.To(base[g + 1] + 8 * W - 1);
         const uint16_t* lo = src + base[g];
         const uint16_t* hi = src + base[g + 1];
         const uint8_t* place = shuffle + static_cast<size_t>(p) * W * 32;
