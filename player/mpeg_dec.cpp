@@ -39,6 +39,13 @@ struct Adapter {
     std::vector<uint8_t> stream;  // elementary-stream bytes in the decoder's hands
     bool inputDone = false;       // the end of the file has been handed to the decoder
     uint64_t position = 0;
+    // What the decoder is given of the last block: the cut's pieces, handed over one at a time.
+    MpegSliceCut cut;
+    MpegSliceCut::Piece pieces[MpegSliceCut::MaxPieces] = {};
+    int pieceCount = 0;
+    int pieceNext = 0;
+    const uint8_t* fedBegin = nullptr;  // the piece in the decoder's hands
+    const uint8_t* fedEnd = nullptr;
 
     // Three frame stores of the coded size: two references and the B picture.
     std::unique_ptr<uint8_t[]> storeMemory;
@@ -68,8 +75,32 @@ Adapter A;
 
 void ResetAdapter() { A = Adapter{}; }
 
-// Reads the next block into the decoder; false once the end has been handed over.
+// Survives the adapter's reset: a setting, not stream state.
+bool SliceCutOn = true;
+
+void HandOver(const uint8_t* begin, const uint8_t* end) {
+    // The decoder only reads its input.
+    mpeg2_buffer(A.decoder.get(), const_cast<uint8_t*>(begin), const_cast<uint8_t*>(end));
+    A.fedBegin = begin;
+    A.fedEnd = end;
+}
+
+bool HandNextPiece() {
+    if (A.pieceNext >= A.pieceCount) return false;
+    const MpegSliceCut::Piece& piece = A.pieces[A.pieceNext++];
+    HandOver(piece.data, piece.data + piece.size);
+    return true;
+}
+
+void SetPieces(const uint8_t* data, size_t size) {
+    A.pieceCount = A.cut.Cut(data, size, A.pieces);
+    A.pieceNext = 0;
+}
+
+// Hands the decoder its next input: what is left of the last block, else a new block; false once
+// the end has been handed over.
 bool Refill() {
+    if (HandNextPiece()) return true;
     while (!A.inputDone) {
         const size_t got = std::fread(A.block.data(), 1, A.block.size(), A.file.get());
         A.position += static_cast<uint64_t>(got);
@@ -81,15 +112,31 @@ bool Refill() {
             static const uint8_t endCode[4] = {0, 0, 1, 0xB7};
             A.stream.insert(A.stream.end(), endCode, endCode + 4);
             A.inputDone = true;
+            SetPieces(A.stream.data(), A.stream.size());
+        } else if (A.streamType == MpegStreamElementary) {
+            SetPieces(A.block.data(), got);  // nothing to take out: no copy
         } else {
             A.demux.Feed(A.block.data(), got, A.stream);
+            SetPieces(A.stream.data(), A.stream.size());
         }
-        if (!A.stream.empty()) {
-            mpeg2_buffer(A.decoder.get(), A.stream.data(), A.stream.data() + A.stream.size());
-            return true;
-        }
+        if (HandNextPiece()) return true;
     }
     return false;
+}
+
+// Called with the headers of a picture to pass over just read: its slice data need not reach
+// the decoder, which would only search through it for the next start code.
+void StartSliceCut() {
+    if (!SliceCutOn || !A.fedEnd || A.pieceNext < A.pieceCount) return;
+    const int left = mpeg2_getpos(A.decoder.get());
+    if (left < 0 || left > A.fedEnd - A.fedBegin) return;
+    const uint8_t* pos = A.fedEnd - left;
+    // The decoder stops on a picture once it has read the first slice's start code.
+    const bool inSlice =
+        pos - A.fedBegin >= 4 && pos[-4] == 0 && pos[-3] == 0 && pos[-2] == 1 && pos[-1] >= 0x01 && pos[-1] <= 0xAF;
+    A.cut.Start(inSlice);
+    SetPieces(pos, static_cast<size_t>(left));
+    if (!HandNextPiece()) HandOver(A.fedEnd, A.fedEnd);
 }
 
 bool SetUpStores(const mpeg2_sequence_t* seq) {
@@ -241,12 +288,15 @@ bool MpegDecNext(int skip) {
     while (skip > 0 && A.morePictures) {
         // Only the headers: the picture's slices are passed over by the start code search.
         mpeg2_skip(A.decoder.get(), 1);
+        StartSliceCut();
         ++A.pictures;
         --skip;
         A.morePictures = ReadToPicture() == Stop::Picture;
         A.pendingValid = false;
     }
     A.captured = false;
+    // The cut ends at the next picture's start code; only a stream that ended can leave it on.
+    A.cut.Stop();
     mpeg2_skip(A.decoder.get(), 0);
     while (A.morePictures && !A.captured) {
         ++A.pictures;
@@ -269,5 +319,7 @@ int32_t MpegDecChromaStride() { return A.opened ? static_cast<int32_t>(A.chromaW
 int32_t MpegDecShown() { return A.opened ? A.shown : -1; }
 
 uint32_t MpegDecPictures() { return A.pictures; }
+
+void MpegDecSetSliceCut(bool on) { SliceCutOn = on; }
 
 int32_t MpegDecStreamType() { return A.opened ? A.streamType : MpegStreamNone; }

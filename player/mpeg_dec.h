@@ -34,5 +34,9 @@ int32_t MpegDecChromaStride();
 int32_t MpegDecShown();
 // Pictures counted so far, skipped ones included.
 uint32_t MpegDecPictures();
+// Skipped pictures normally reach the decoder without their slice data (MpegSliceCut of
+// player/mpeg_demux.h); off hands it every byte, which gives the same pictures more slowly.
+// Takes effect at the next skip; kept across opens.
+void MpegDecSetSliceCut(bool on);
 // The stream kind found at open (MpegStreamType values of player/mpeg_demux.h).
 int32_t MpegDecStreamType();

@@ -18,7 +18,122 @@ bool IsVideoStreamId(uint8_t id) { return id >= 0xE0 && id <= 0xEF; }
 
 bool StartCodeAt(const uint8_t* p) { return p[0] == 0 && p[1] == 0 && p[2] == 1; }
 
+bool IsSliceCode(uint8_t code) { return code >= 0x01 && code <= 0xAF; }
+
+constexpr uint8_t StartCodePrefix[3] = {0, 0, 1};
+constexpr uint8_t ExtensionCode = 0xB5;
+constexpr uint8_t UserDataCode = 0xB2;
+
+// Zero bytes (at most 2) that end p[from, n), with `before` more counted in front of from when
+// the whole range is zeros.
+size_t TrailingZeros(const uint8_t* p, size_t from, size_t n, size_t before) {
+    size_t z = 0;
+    while (z < 2 && n - z > from && p[n - z - 1] == 0) ++z;
+    if (z < 2 && n - z == from) z = std::min<size_t>(2, z + before);
+    return z;
+}
+
 }  // namespace
+
+size_t FindStartCode(const uint8_t* p, size_t n) {
+    // Two zero bytes in a row are rare in coded data: eight positions at a time, the pairs are
+    // looked for in a word and the same word shifted by a byte.
+    constexpr uint64_t low7 = 0x7F7F7F7F7F7F7F7FULL;
+    auto zeroBytes = [](uint64_t v) { return ~(((v & low7) + low7) | v | low7); };
+    size_t i = 0;
+    for (; i + 9 <= n; i += 8) {
+        uint64_t a, b;
+        std::memcpy(&a, p + i, 8);
+        std::memcpy(&b, p + i + 1, 8);
+        if ((zeroBytes(a) & zeroBytes(b)) == 0) continue;
+        for (size_t k = i; k < i + 8; ++k) {
+            if (p[k] == 0 && p[k + 1] == 0 && k + 2 < n && p[k + 2] == 1) return k;
+        }
+    }
+    for (; i + 2 < n; ++i) {
+        if (StartCodeAt(p + i)) return i;
+    }
+    return n;
+}
+
+void MpegSliceCut::Start(bool inSlice) {
+    mode_ = inSlice ? Mode::ToHeader : Mode::ToSlice;
+    zeros_ = 0;
+    prefix_ = false;
+}
+
+bool MpegSliceCut::NextCode(const uint8_t* p, size_t n, size_t& i, size_t& codeAt) {
+    if (i >= n) return false;
+    size_t one = n;  // where the 01 of the next start code is
+    if (prefix_) {
+        prefix_ = false;
+        codeAt = i++;
+        return true;
+    }
+    if (i == 0 && zeros_ > 0) {
+        // Zeros that ended the earlier pieces, completed here.
+        if (zeros_ == 2 && p[0] == 1) {
+            one = 0;
+        } else if (n > 1 && p[0] == 0 && p[1] == 1) {
+            one = 1;
+        }
+    }
+    if (one == n) {
+        const size_t at = i + FindStartCode(p + i, n - i);
+        if (at < n) one = at + 2;
+    }
+    if (one == n) {
+        zeros_ = TrailingZeros(p, i, n, i == 0 ? zeros_ : 0);
+        i = n;
+        return false;
+    }
+    zeros_ = 0;
+    if (one + 1 < n) {
+        codeAt = one + 1;
+        i = one + 2;
+        return true;
+    }
+    prefix_ = true;
+    i = n;
+    return false;
+}
+
+int MpegSliceCut::Cut(const uint8_t* data, size_t size, Piece out[MaxPieces]) {
+    if (!data || size == 0) return 0;
+    if (mode_ == Mode::Off) {
+        out[0] = {data, size};
+        return 1;
+    }
+    int count = 0;
+    size_t i = 0, codeAt = 0;
+    if (mode_ == Mode::ToSlice) {
+        while (mode_ == Mode::ToSlice && NextCode(data, size, i, codeAt)) {
+            const uint8_t code = data[codeAt];
+            if (IsSliceCode(code)) {
+                mode_ = Mode::ToHeader;
+            } else if (code != ExtensionCode && code != UserDataCode) {
+                mode_ = Mode::Off;  // a picture without slices: nothing to cut
+            }
+        }
+        if (mode_ != Mode::ToHeader) {
+            out[0] = {data, size};
+            return 1;
+        }
+        out[count++] = {data, i};  // up to and including the slice's code byte
+    }
+    while (NextCode(data, size, i, codeAt)) {
+        if (IsSliceCode(data[codeAt])) continue;
+        mode_ = Mode::Off;
+        if (codeAt >= 3) {
+            out[count++] = {data + codeAt - 3, size - (codeAt - 3)};
+        } else {
+            out[count++] = {StartCodePrefix, 3};
+            out[count++] = {data + codeAt, size - codeAt};
+        }
+        break;
+    }
+    return count;
+}
 
 MpegDetection DetectMpegStream(const uint8_t* data, size_t size) {
     MpegDetection d;
@@ -35,8 +150,8 @@ MpegDetection DetectMpegStream(const uint8_t* data, size_t size) {
     }
 
     // Otherwise the first start code decides.
-    for (size_t i = 0; i + 3 < size; ++i) {
-        if (!StartCodeAt(data + i)) continue;
+    const size_t i = FindStartCode(data, size);
+    if (i + 3 < size) {
         const uint8_t code = data[i + 3];
         if (code == SequenceHeaderCode) {
             d.type = MpegStreamElementary;
@@ -47,7 +162,6 @@ MpegDetection DetectMpegStream(const uint8_t* data, size_t size) {
             const bool hasLength = i + 5 < size && ((data[i + 4] << 8) | data[i + 5]) > 0;
             d.type = hasLength ? MpegStreamProgram : MpegStreamElementary;
         }
-        return d;
     }
     return d;
 }
@@ -135,8 +249,7 @@ size_t MpegDemux::ParseProgram(const uint8_t* p, size_t n, std::vector<uint8_t>&
             packetLeft_ -= take;
             continue;
         }
-        size_t j = i;
-        while (j + 3 < n && !StartCodeAt(p + j)) ++j;
+        const size_t j = i + FindStartCode(p + i, n - i);
         if (j + 3 >= n) {
             // No whole start code left; its first bytes may be at the very end.
             return atEnd ? n : std::max(i, n >= 3 ? n - 3 : 0);

@@ -63,6 +63,45 @@ private:
     bool lostSync_ = false;  // looking for a sync byte confirmed by the next packet's
 };
 
+// Index of the first 00 00 01 in p[0, n), or n when there is none. Looks for the 01 bytes a
+// machine word at a time and checks the two before each, so long runs of coded data cost little.
+size_t FindStartCode(const uint8_t* p, size_t n);
+
+// Cuts the slice data of a picture the decoder is passing over, so that it never has to search
+// through it byte by byte. Started right after the decoder has read the picture's headers, it
+// keeps the bytes up to and including the next slice start code (none when the decoder is inside
+// a slice already), drops everything up to the next start code that is not a slice's, and hands
+// on the rest unchanged. Start codes are found as the decoder finds them: the search begins
+// afresh after each code byte. Fed in pieces of any size.
+class MpegSliceCut {
+public:
+    struct Piece {
+        const uint8_t* data;
+        size_t size;
+    };
+    // Cut() hands out at most this many pieces per call.
+    static constexpr int MaxPieces = 3;
+
+    // The stream that follows is right after a start code's code byte; inSlice when that code
+    // was a slice's.
+    void Start(bool inSlice);
+    void Stop() { mode_ = Mode::Off; }
+    bool Active() const { return mode_ != Mode::Off; }
+    // Fills out with the parts of data[0, size) the decoder is to see, in order; returns how
+    // many. A start code whose first bytes fell in a dropped part is completed from a static
+    // copy of its prefix.
+    int Cut(const uint8_t* data, size_t size, Piece out[MaxPieces]);
+
+private:
+    enum class Mode { Off, ToSlice, ToHeader };
+    // Finds the next start code in p[i, n); true with codeAt the index of its code byte.
+    bool NextCode(const uint8_t* p, size_t n, size_t& i, size_t& codeAt);
+
+    Mode mode_ = Mode::Off;
+    size_t zeros_ = 0;     // zero bytes (at most 2) ending the earlier pieces, since the last code byte
+    bool prefix_ = false;  // the earlier pieces ended on 00 00 01: the code byte comes next
+};
+
 // Length of the PES header at p (start code included), in either the MPEG-1 or the MPEG-2 form,
 // when it lies within the n bytes given; 0 when it is damaged or runs past them.
 size_t MpegPesHeaderLength(const uint8_t* p, size_t n);

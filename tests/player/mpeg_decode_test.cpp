@@ -225,6 +225,68 @@ TEST(MpegDec, SkippingPastTheEndEndsTheStream) {
     MpegDecClose();  // harmless twice
 }
 
+// One step's result: which picture, its bytes, and the counters.
+struct Step {
+    int32_t shown;
+    uint64_t hash;
+    uint32_t pictures;
+    uint64_t pos;
+    bool operator==(const Step&) const = default;
+};
+
+std::vector<Step> StepThrough(const std::string& path, const std::vector<int>& skips) {
+    std::vector<Step> steps;
+    MpegInfo info;
+    if (!MpegDecOpen(path.c_str(), &info)) return steps;
+    const size_t luma = size_t(info.width) * info.height;
+    const size_t chroma = size_t(MpegDecChromaStride()) * (info.chroma == 0 ? info.height / 2 : info.height);
+    for (size_t i = 0; i < 500; ++i) {
+        if (!MpegDecNext(skips[i % skips.size()])) break;
+        uint64_t h = 1469598103934665603ull;
+        for (int p = 0; p < 3; ++p) {
+            const uint8_t* plane = MpegDecPlane(p);
+            for (size_t j = 0, n = p == 0 ? luma : chroma; j < n; ++j) h = (h ^ plane[j]) * 1099511628211ull;
+        }
+        steps.push_back({MpegDecShown(), h, MpegDecPictures(), MpegDecPos()});
+    }
+    MpegDecClose();
+    return steps;
+}
+
+// Skipped pictures reach the decoder without their slice data; it would only have searched
+// through it, so every picture, counter and position is the same as with every byte handed over,
+// for every kind of stream, damaged ones and pictures that span many read blocks included.
+TEST(MpegDec, CuttingSkippedSlicesChangesNoPicture) {
+    std::vector<std::string> paths;
+    for (const Clip& clip : Clips) paths.push_back(Fixture(clip.file));
+    for (const char* file : {"m2v_transport.ts", "m1v_system.mpg", "m2v_gop.m2v"}) {
+        Bytes bytes = ReadFile(Fixture(file));
+        std::mt19937 rng(5);
+        for (int i = 0; i < 60; ++i) bytes[600 + rng() % (bytes.size() - 600)] = static_cast<uint8_t>(rng());
+        paths.push_back(WriteTemp(std::string("flipped_") + file, bytes));
+    }
+    const std::vector<std::vector<int>> patterns = {{1}, {2}, {9}, {0, 3, 1, 0, 5}};
+    size_t compared = 0;
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        for (const auto& skips : patterns) {
+            MpegDecSetSliceCut(false);
+            const std::vector<Step> whole = StepThrough(path, skips);
+            MpegDecSetSliceCut(true);
+            const std::vector<Step> cut = StepThrough(path, skips);
+            compared += whole.size();
+            ASSERT_EQ(cut.size(), whole.size()) << "skipping " << skips[0];
+            for (size_t i = 0; i < cut.size(); ++i) {
+                EXPECT_EQ(cut[i].shown, whole[i].shown) << "step " << i;
+                EXPECT_EQ(cut[i].hash, whole[i].hash) << "step " << i << ", picture " << whole[i].shown;
+                EXPECT_EQ(cut[i].pictures, whole[i].pictures) << "step " << i;
+                EXPECT_EQ(cut[i].pos, whole[i].pos) << "step " << i;
+            }
+        }
+    }
+    EXPECT_GT(compared, 100u);
+}
+
 // Overwrites every sequence header's frame rate code, or its vertical size (with the MPEG-2
 // extension's two high bits), in an elementary stream.
 Bytes PatchSequences(Bytes es, int frameRateCode, int height) {

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <initializer_list>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -246,4 +248,203 @@ TEST(MpegDemux, TransportWithoutVideoGivesNothing) {
     EXPECT_EQ(demux.VideoPid(), -1);
 }
 
+// ----- start code search and the slice cut -----
+
+// Every string over a few byte values, each as long as `length`.
+template <typename Body>
+void ForEachString(const Bytes& alphabet, size_t length, Body body) {
+    std::vector<size_t> digit(length, 0);
+    for (;;) {
+        Bytes s;
+        for (size_t d : digit) s.push_back(alphabet[d]);
+        body(s);
+        size_t i = 0;
+        while (i < length && ++digit[i] == alphabet.size()) digit[i++] = 0;
+        if (i == length) return;
+    }
+}
+
+size_t NaiveFindStartCode(const Bytes& s, size_t from) {
+    for (size_t i = from; i + 2 < s.size(); ++i)
+        if (s[i] == 0 && s[i + 1] == 0 && s[i + 2] == 1) return i - from;
+    return s.size() - from;
+}
+
+TEST(MpegStartCode, FindsTheFirstLikeAByteByByteSearch) {
+    // Exhaustive over zeros, ones and another byte up to past the word-wide path's first word.
+    for (size_t length = 0; length <= 10; ++length) {
+        ForEachString({0, 1, 2}, length, [&](const Bytes& s) {
+            ASSERT_EQ(FindStartCode(s.data(), s.size()), NaiveFindStartCode(s, 0)) << "length " << length;
+        });
+    }
+    // Long runs with rare start codes, from every offset (unaligned words, pairs across words).
+    std::mt19937 rng(7);
+    for (int round = 0; round < 200; ++round) {
+        Bytes s(1 + rng() % 200);
+        for (auto& b : s) {
+            const unsigned r = rng() % 16;
+            b = r < 3 ? 0 : r < 4 ? 1 : static_cast<uint8_t>(rng());
+        }
+        for (size_t from = 0; from <= s.size(); ++from)
+            ASSERT_EQ(FindStartCode(s.data() + from, s.size() - from), NaiveFindStartCode(s, from)) << "from " << from;
+    }
+}
+
+bool IsSlice(uint8_t code) { return code >= 0x01 && code <= 0xAF; }
+
+// What the decoder sees of a picture it passes over, worked out the slow way: start codes found a
+// byte at a time with the search starting afresh after each code byte; everything from the first
+// slice's code byte to the next start code that is not a slice's is left out.
+Bytes ReferenceCut(const Bytes& s, bool inSlice, bool* stillCutting) {
+    std::vector<size_t> codes;
+    uint32_t shift = 0xFFFFFF00;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (shift == 0x100) {
+            codes.push_back(i);
+            shift = 0xFFFFFF00;
+            continue;
+        }
+        shift = (shift | s[i]) << 8;
+    }
+    *stillCutting = false;
+    size_t k = 0, keep = 0;
+    if (!inSlice) {
+        while (k < codes.size() && !IsSlice(s[codes[k]])) {
+            if (s[codes[k]] != 0xB5 && s[codes[k]] != 0xB2) return s;
+            ++k;
+        }
+        if (k == codes.size()) {
+            *stillCutting = true;  // still looking for the first slice
+            return s;
+        }
+        keep = codes[k++] + 1;
+    }
+    Bytes out(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(keep));
+    for (; k < codes.size(); ++k) {
+        if (IsSlice(s[codes[k]])) continue;
+        out.insert(out.end(), {0, 0, 1});
+        out.insert(out.end(), s.begin() + static_cast<std::ptrdiff_t>(codes[k]), s.end());
+        return out;
+    }
+    *stillCutting = true;
+    return out;
+}
+
+// The cut's output for s handed over in pieces ending at the given offsets (and at the end).
+// Each piece has a buffer of its own behind a guard byte, so nothing may reach back into the
+// bytes before it.
+Bytes CutInPieces(const Bytes& s, bool inSlice, const std::vector<size_t>& ends, bool* stillCutting) {
+    MpegSliceCut cut;
+    cut.Start(inSlice);
+    Bytes out;
+    size_t from = 0;
+    auto feed = [&](size_t to) {
+        Bytes own = {0xEE};
+        own.insert(own.end(), s.begin() + static_cast<std::ptrdiff_t>(from), s.begin() + static_cast<std::ptrdiff_t>(to));
+        MpegSliceCut::Piece pieces[MpegSliceCut::MaxPieces];
+        const int n = cut.Cut(own.data() + 1, to - from, pieces);
+        for (int i = 0; i < n; ++i) out.insert(out.end(), pieces[i].data, pieces[i].data + pieces[i].size);
+        from = to;
+    };
+    for (size_t e : ends) feed(e);
+    feed(s.size());
+    *stillCutting = cut.Active();
+    return out;
+}
+
+std::string Hex(const Bytes& b) {
+    std::string t;
+    char buf[4];
+    for (uint8_t c : b) {
+        std::snprintf(buf, sizeof buf, "%02X ", c);
+        t += buf;
+    }
+    return t;
+}
+
+// Every string of a few bytes made of zeros, ones, a slice code, a sequence header code and an
+// extension code, whole, split once anywhere, and a byte at a time: the start codes split
+// between pieces are where the cut can go wrong.
+TEST(MpegSliceCut, ExhaustiveOverShortStringsAndEverySplit) {
+    for (size_t length = 0; length <= 7; ++length) {
+        ForEachString({0x00, 0x01, 0x05, 0xB3, 0xB5}, length, [&](const Bytes& s) {
+            for (bool inSlice : {false, true}) {
+                bool wantCutting = false, gotCutting = false;
+                const Bytes want = ReferenceCut(s, inSlice, &wantCutting);
+                std::vector<std::vector<size_t>> splits = {{}};
+                for (size_t e = 1; e < length; ++e) splits.push_back({e});
+                std::vector<size_t> bytes;
+                for (size_t e = 1; e < length; ++e) bytes.push_back(e);
+                splits.push_back(bytes);
+                for (const auto& ends : splits) {
+                    const Bytes got = CutInPieces(s, inSlice, ends, &gotCutting);
+                    ASSERT_EQ(Hex(got), Hex(want)) << "input " << Hex(s) << (inSlice ? "in a slice, " : "")
+                                                   << ends.size() << " splits, first at " << (ends.empty() ? 0 : ends[0]);
+                    ASSERT_EQ(gotCutting, wantCutting) << Hex(s);
+                }
+            }
+        });
+    }
+}
+
+// Pictures of many slices whose data is full of zeros and ones, with zero stuffing before start
+// codes, cut while passed in blocks of every size up to a few slices' worth.
+TEST(MpegSliceCut, LongPicturesInBlocksOfAnySize) {
+    std::mt19937 rng(11);
+    auto unit = [&](Bytes& s, uint8_t code, size_t size) {
+        for (unsigned z = rng() % 4; z > 0; --z) s.push_back(0);
+        s.insert(s.end(), {0, 0, 1, code});
+        for (size_t i = 0; i < size; ++i) {
+            const unsigned r = rng() % 8;
+            uint8_t b = r < 2 ? 0 : r < 3 ? 1 : static_cast<uint8_t>(rng());
+            // No start codes inside units: two zeros are never followed by a one.
+            if (b == 1 && s.size() >= 2 && s[s.size() - 1] == 0 && s[s.size() - 2] == 0) b = 2;
+            s.push_back(b);
+        }
+    };
+    for (int round = 0; round < 20; ++round) {
+        // The decoder has just read the picture's header: an extension and user data may follow
+        // before the slices, then the next picture's start code (or a sequence header).
+        Bytes s;
+        const bool inSlice = round % 2 == 1;
+        if (!inSlice) {
+            for (int i = 0; i < 3; ++i) s.push_back(static_cast<uint8_t>(rng()) | 1);
+            unit(s, 0xB5, 6);
+            if (round % 4 == 0) unit(s, 0xB2, 9);
+            unit(s, 1, 40);
+        } else {
+            for (int i = 0; i < 30; ++i) s.push_back(static_cast<uint8_t>(rng()) | 0x10);
+        }
+        for (int slice = 2; slice < 40; ++slice) unit(s, static_cast<uint8_t>(slice), rng() % 120);
+        unit(s, round % 3 == 0 ? 0xB3 : 0x00, 30);
+        unit(s, 1, 50);  // the next picture's slice is handed on
+        bool wantCutting = false, gotCutting = false;
+        const Bytes want = ReferenceCut(s, inSlice, &wantCutting);
+        ASSERT_FALSE(wantCutting);
+        ASSERT_LT(want.size(), s.size() / 4) << "the slice data is what goes";
+        for (size_t block = 1; block <= 300; ++block) {
+            std::vector<size_t> ends;
+            for (size_t e = block; e < s.size(); e += block) ends.push_back(e);
+            ASSERT_EQ(CutInPieces(s, inSlice, ends, &gotCutting), want) << "round " << round << ", block " << block;
+            ASSERT_FALSE(gotCutting);
+        }
+    }
+}
+
+TEST(MpegSliceCut, StoppedOrNeverStartedPassesEverything) {
+    const Bytes s = {0, 0, 1, 5, 9, 9, 0, 0, 1, 0, 7};
+    MpegSliceCut cut;
+    MpegSliceCut::Piece pieces[MpegSliceCut::MaxPieces];
+    ASSERT_EQ(cut.Cut(s.data(), s.size(), pieces), 1);
+    EXPECT_EQ(pieces[0].data, s.data());
+    EXPECT_EQ(pieces[0].size, s.size());
+    cut.Start(true);
+    EXPECT_TRUE(cut.Active());
+    cut.Stop();
+    ASSERT_EQ(cut.Cut(s.data(), s.size(), pieces), 1);
+    EXPECT_EQ(pieces[0].size, s.size());
+    EXPECT_EQ(cut.Cut(s.data(), 0, pieces), 0);
+}
+
 }  // namespace
+
