@@ -16,9 +16,8 @@
 namespace {
 
 using vorn_bench::BenchClip;
-using vorn_bench::Clock;
+using vorn_bench::BestSeconds;
 using vorn_bench::FfmpegSeconds;
-using vorn_bench::Seconds;
 
 constexpr int kFrames = 100;
 constexpr int kRuns = 5;
@@ -26,21 +25,14 @@ constexpr int kRuns = 5;
 // Best time in seconds of kRuns passes over the whole file, open and close included, stepping
 // with the given skip; 0 when the file cannot be played or shows an unexpected picture count.
 double SourceSeconds(const std::string& path, int skip, int expectedFrames) {
-    double best = 0;
-    for (int run = 0; run < kRuns; ++run) {
-        const auto start = Clock::now();
-        if (OpenMpeg(path.c_str()) != 0) return 0;
+    return BestSeconds(kRuns, [&] {
+        if (OpenMpeg(path.c_str()) != 0) return false;
         int frames = 1;
         while (NextFrameMpeg(skip)) ++frames;
         CloseMpeg();
-        const double t = Seconds(start, Clock::now());
-        if (frames != expectedFrames) {
-            std::printf("  (skip %d showed %d pictures, expected %d)\n", skip, frames, expectedFrames);
-            return 0;
-        }
-        if (best == 0 || t < best) best = t;
-    }
-    return best;
+        if (frames != expectedFrames) std::printf("  (skip %d showed %d pictures, expected %d)\n", skip, frames, expectedFrames);
+        return frames == expectedFrames;
+    });
 }
 
 

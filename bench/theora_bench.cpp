@@ -17,9 +17,8 @@
 namespace {
 
 using vorn_bench::BenchClip;
-using vorn_bench::Clock;
+using vorn_bench::BestSeconds;
 using vorn_bench::FfmpegSeconds;
-using vorn_bench::Seconds;
 
 constexpr int kFrames = 100;
 constexpr int kRuns = 5;
@@ -27,18 +26,13 @@ constexpr int kRuns = 5;
 // Best time in seconds of kRuns passes over the whole file, open and close included; 0 when the
 // file cannot be played to its end.
 double SourceSeconds(const std::string& path) {
-    double best = 0;
-    for (int run = 0; run < kRuns; ++run) {
-        const auto start = Clock::now();
-        if (OpenOgg(path.c_str()) != 0) return 0;
+    return BestSeconds(kRuns, [&] {
+        if (OpenOgg(path.c_str()) != 0) return false;
         int frames = 1;
         while (NextFrameOgg(0)) ++frames;
         CloseOgg();
-        const double t = Seconds(start, Clock::now());
-        if (frames != kFrames) return 0;
-        if (best == 0 || t < best) best = t;
-    }
-    return best;
+        return frames == kFrames;
+    });
 }
 
 

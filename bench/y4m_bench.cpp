@@ -17,27 +17,22 @@
 namespace {
 
 using vorn_bench::BenchClip;
-using vorn_bench::Clock;
+using vorn_bench::BestSeconds;
 using vorn_bench::FfmpegSeconds;
-using vorn_bench::Seconds;
 
 constexpr int kFrames = 100;
 constexpr int kRuns = 5;
 
 // Frames per second of the best of kRuns passes over the whole file; 0 when it cannot be read.
 double SourceRate(const std::string& path) {
-    double best = 0;
-    for (int run = 0; run < kRuns; ++run) {
-        const auto start = Clock::now();
-        if (OpenY4m(path.c_str()) != 0) return 0;
+    const double best = BestSeconds(kRuns, [&] {
+        if (OpenY4m(path.c_str()) != 0) return false;
         int frames = 0;
         while (NextFrameY4m(0)) ++frames;
         CloseY4m();
-        const double rate = frames / Seconds(start, Clock::now());
-        if (frames != kFrames) return 0;
-        if (rate > best) best = rate;
-    }
-    return best;
+        return frames == kFrames;
+    });
+    return best > 0 ? kFrames / best : 0;
 }
 
 
