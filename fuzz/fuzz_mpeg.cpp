@@ -36,6 +36,38 @@ void CheckBlockSplit(const uint8_t* file, size_t size, size_t block) {
     FUZZ_CHECK(a.VideoPid() == b.VideoPid() && a.VideoStreamId() == b.VideoStreamId());
 }
 
+// Opens the file and steps through every picture, with a digest of each one shown; false when
+// the file does not open.
+bool DecodeAll(const char* path, uint8_t pattern, std::vector<uint64_t>* digests) {
+    MpegInfo info;
+    if (!MpegDecOpen(path, &info)) {
+        FUZZ_CHECK(MpegDecPos() == 0);
+        return false;
+    }
+    FUZZ_CHECK(info.width > 0 && info.height > 0);
+    FUZZ_CHECK(info.width <= MpegMaxWidth && info.height <= MpegMaxHeight);
+    FUZZ_CHECK(info.chroma >= 0 && info.chroma <= 2);
+    const size_t lumaBytes = static_cast<size_t>(info.width) * info.height;
+    const size_t chromaBytes =
+        static_cast<size_t>(MpegDecChromaStride()) * (info.chroma == 0 ? info.height / 2 : info.height);
+    for (int step = 0; step < 10000; ++step) {
+        if (!MpegDecNext(SkipFor(pattern, step))) break;
+        // Every byte of every plane goes into the digest, so the sanitizer also sees a plane
+        // shorter than its stated size.
+        uint64_t h = 1469598103934665603ull ^ static_cast<uint64_t>(MpegDecShown());
+        const size_t sizes[3] = {lumaBytes, chromaBytes, chromaBytes};
+        for (int p = 0; p < 3; ++p) {
+            const uint8_t* plane = MpegDecPlane(p);
+            FUZZ_CHECK(plane != nullptr);
+            for (size_t k = 0; k < sizes[p]; ++k) h = (h ^ plane[k]) * 1099511628211ull;
+        }
+        digests->push_back(h);
+    }
+    MpegDecClose();
+    FUZZ_CHECK(MpegDecPos() == 0);
+    return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -47,30 +79,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckBlockSplit(file, fileBytes, 1 + (pattern % 13) * 17);
 
     const std::string path = WriteFuzzFile("clip.mpg", file, fileBytes);
-    MpegInfo info;
-    if (!MpegDecOpen(path.c_str(), &info)) {
-        FUZZ_CHECK(MpegDecPos() == 0);
-        return 0;
+    // Skipped pictures reach the decoder without their slices; handing it every byte must give
+    // the same pictures.
+    std::vector<uint64_t> withCut;
+    if (!DecodeAll(path.c_str(), pattern, &withCut)) return 0;
+    if (pattern != 0) {
+        std::vector<uint64_t> withoutCut;
+        MpegDecSetSliceCut(false);
+        FUZZ_CHECK(DecodeAll(path.c_str(), pattern, &withoutCut));
+        MpegDecSetSliceCut(true);
+        FUZZ_CHECK(withCut == withoutCut);
     }
-    FUZZ_CHECK(info.width > 0 && info.height > 0);
-    FUZZ_CHECK(info.width <= MpegMaxWidth && info.height <= MpegMaxHeight);
-    FUZZ_CHECK(info.chroma >= 0 && info.chroma <= 2);
-    const int32_t chromaStride = MpegDecChromaStride();
-    const int32_t chromaRows = info.chroma == 0 ? info.height / 2 : info.height;
-    for (int step = 0; step < 10000; ++step) {
-        if (!MpegDecNext(SkipFor(pattern, step))) break;
-        // Touch the last byte of each plane: the sanitizer then sees a plane shorter than its
-        // stated size.
-        const uint8_t* y = MpegDecPlane(0);
-        const uint8_t* cb = MpegDecPlane(1);
-        const uint8_t* cr = MpegDecPlane(2);
-        FUZZ_CHECK(y != nullptr && cb != nullptr && cr != nullptr);
-        volatile uint8_t sink = y[static_cast<size_t>(info.width) * info.height - 1];
-        sink = cb[static_cast<size_t>(chromaStride) * chromaRows - 1];
-        sink = cr[static_cast<size_t>(chromaStride) * chromaRows - 1];
-        (void)sink;
-    }
-    MpegDecClose();
-    FUZZ_CHECK(MpegDecPos() == 0);
     return 0;
 }
