@@ -3,6 +3,7 @@
 #include "player/mpeg_dec.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -26,6 +27,43 @@ struct DecoderCloser {
         if (d) mpeg2_close(d);
     }
 };
+
+// libmpeg2 leaves parts of its state uninitialised until a header sets them, and a damaged
+// stream can make it read them first: the same file then decodes differently from run to run.
+// Its blocks come zeroed from here instead. Only ours are freed here; a block it made itself
+// (when this one could not) goes back through its own free.
+std::vector<void*>& ZeroedBlocks() {
+    static std::vector<void*> blocks;
+    return blocks;
+}
+
+void* ZeroedDecoderMalloc(unsigned size, mpeg2_alloc_t) {
+    constexpr size_t kAlign = 64;  // what the decoder's own allocator gives
+    const size_t rounded = (static_cast<size_t>(size) + kAlign - 1) / kAlign * kAlign;
+    void* block = std::aligned_alloc(kAlign, rounded == 0 ? kAlign : rounded);
+    if (block == nullptr) return nullptr;
+    try {
+        ZeroedBlocks().push_back(block);
+    } catch (const std::bad_alloc&) {
+        std::free(block);
+        return nullptr;
+    }
+    std::memset(block, 0, rounded == 0 ? kAlign : rounded);
+    return block;
+}
+
+int ZeroedDecoderFree(void* block) {
+    auto& blocks = ZeroedBlocks();
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        if (blocks[i] == block) {
+            blocks[i] = blocks.back();
+            blocks.pop_back();
+            std::free(block);
+            return 1;
+        }
+    }
+    return 0;
+}
 
 // What one pass of the parser ended on.
 enum class Stop { Picture, NoMore };
@@ -251,6 +289,7 @@ bool MpegDecOpen(const char* path, MpegInfo* info) {
     A.demux.Reset(found.type);
 
     mpeg2_accel(MPEG2_ACCEL_DETECT);
+    mpeg2_malloc_hooks(ZeroedDecoderMalloc, ZeroedDecoderFree);
     A.decoder.reset(mpeg2_init());
     if (!A.decoder) {
         ResetAdapter();

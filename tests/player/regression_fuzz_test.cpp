@@ -2,7 +2,10 @@
 // a fault and give the results that any other input of its kind gives.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <algorithm>
+#include <cstring>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -93,6 +96,47 @@ TEST(MpegFuzzRegression, DecodingStepsToTheEndAndCloses) {
         }
         MpegDecClose();
         EXPECT_EQ(MpegDecPos(), 0u) << path.filename();
+    }
+    fs::remove(scratch);
+}
+
+// Hashes every picture of the file as the adapter hands them out, stepping with skip 0 and 1.
+uint64_t DecodedPictures(const fs::path& file) {
+    uint64_t hash = 1469598103934665603ull;
+    auto mix = [&hash](const uint8_t* p, size_t n) {
+        for (size_t i = 0; i < n; ++i) hash = (hash ^ p[i]) * 1099511628211ull;
+    };
+    MpegInfo info;
+    if (MpegDecOpen(file.string().c_str(), &info)) {
+        for (int step = 0; step < 1000 && MpegDecNext(step % 2); ++step) {
+            const size_t luma = static_cast<size_t>(info.width) * info.height;
+            const size_t chroma = static_cast<size_t>(MpegDecChromaStride()) *
+                                  (info.chroma == 0 ? info.height / 2 : info.height);
+            mix(MpegDecPlane(0), luma);
+            mix(MpegDecPlane(1), chroma);
+            mix(MpegDecPlane(2), chroma);
+        }
+    }
+    MpegDecClose();
+    return hash;
+}
+
+// A damaged sequence header let the decoder read parts of its own state that no header had set
+// yet, so the pictures depended on what the heap held before. glibc's perturbation fills every
+// new block with a chosen byte: the pictures must not change with it.
+TEST(MpegFuzzRegression, PicturesDoNotDependOnWhatTheHeapHeld) {
+    const fs::path scratch = fs::temp_directory_path() / "vorn_mpeg_heap_contents.mpg";
+    for (const fs::path& path : Findings("fuzz_mpeg")) {
+        const std::vector<uint8_t> file = MpegFile(path);
+        std::ofstream(scratch, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
+                                                       static_cast<std::streamsize>(file.size()));
+        mallopt(M_PERTURB, 0x00);
+        const uint64_t plain = DecodedPictures(scratch);
+        for (int fill : {0x55, 0xAA, 0x0F}) {
+            mallopt(M_PERTURB, fill);
+            EXPECT_EQ(DecodedPictures(scratch), plain) << path.filename() << " with the heap filled by " << fill;
+        }
+        mallopt(M_PERTURB, 0);
     }
     fs::remove(scratch);
 }
