@@ -1,34 +1,16 @@
 // Ogg/Theora: the bytes as a file, opened by the source and stepped to the end, with a mix of
 // plain steps and skips.
-#include "devices/timer.h"
-#include "fuzz/fuzz_util.h"
-#include "player/engine.h"
-#include "player/frame_convert.h"
+#include "fuzz/fuzz_source.h"
 #include "player/ogg_source.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    SetTickSource(TickSourceKind::Virtual);
-    StartTimer(300);
+    StartFuzzClock();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 1 << 20) return -1;
-    const std::string path = WriteFuzzFile("clip.ogv", data, size);
-    const int code = OpenOgg(path.c_str());
-    FUZZ_CHECK(code >= OggOpened && code <= OggNoFirstFrame);
-    if (code != OggOpened) {
-        FUZZ_CHECK(!PlayerState.open && VideoSurface.buffer == nullptr);
-        FUZZ_CHECK(ChromaRowCb == nullptr && ChromaRowCr == nullptr);
-        return 0;
-    }
-    FUZZ_CHECK(PlayerState.open && VideoSurface.buffer != nullptr);
-    static const int kSkips[] = {0, 0, 1, 0, 3, 0};
-    for (int step = 0; step < 100000; ++step) {
-        if (!NextFrameOgg(kSkips[step % 6])) break;
-    }
-    CloseOgg();
-    FUZZ_CHECK(!PlayerState.open && VideoSurface.buffer == nullptr);
-    PlayerState.kind = SourceNone;
+    static_assert(OggOpened == 0);
+    FuzzSourceRun(WriteFuzzFile("clip.ogv", data, size), OpenOgg, NextFrameOgg, CloseOgg, OggNoFirstFrame);
     return 0;
 }

@@ -1,14 +1,10 @@
 // The open dispatcher: the bytes as a file, offered to every source in the player's order, then
 // stepped to the end through the source that took it and closed. A source that refuses a file
 // must leave nothing open behind for the next one.
-#include "devices/timer.h"
-#include "fuzz/fuzz_util.h"
-#include "player/engine.h"
-#include "player/frame_convert.h"
+#include "fuzz/fuzz_source.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    SetTickSource(TickSourceKind::Virtual);
-    StartTimer(300);
+    StartFuzzClock();
     return 0;
 }
 
