@@ -77,11 +77,7 @@ TEST(Bmp, LoadersRefuseOtherKinds) {
 
 TEST(Bmp, RejectsDamagedHeaders) {
     const std::vector<uint8_t> good = Fixture("bmp24.bmp");
-    auto with = [&](size_t at, std::vector<uint8_t> value) {
-        std::vector<uint8_t> b = good;
-        std::copy(value.begin(), value.end(), b.begin() + static_cast<ptrdiff_t>(at));
-        return b;
-    };
+    auto with = [&](size_t at, const std::vector<uint8_t>& value) { return Patched(good, at, value); };
     struct Case {
         const char* what;
         std::vector<uint8_t> bytes;

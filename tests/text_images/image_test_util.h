@@ -2,6 +2,8 @@
 // read-back of files we wrote through ImageMagick.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +27,12 @@ inline std::vector<uint8_t> ReadBytes(const std::string& path) {
 }
 
 inline std::vector<uint8_t> Fixture(const std::string& name) { return ReadBytes(FixturePath(name)); }
+
+// A copy of good with value written over it from byte at: one damaged field per case.
+inline std::vector<uint8_t> Patched(std::vector<uint8_t> good, size_t at, const std::vector<uint8_t>& value) {
+    std::copy(value.begin(), value.end(), good.begin() + static_cast<ptrdiff_t>(at));
+    return good;
+}
 
 inline bool HaveImageMagick() { return std::system("convert -version >/dev/null 2>&1") == 0; }
 

@@ -40,11 +40,7 @@ TEST(Pcx, MatchesImageMagickDecoding) {
 
 TEST(Pcx, RejectsDamagedFiles) {
     const std::vector<uint8_t> good = Fixture("pcx8.pcx");
-    auto with = [&](size_t at, std::vector<uint8_t> value) {
-        std::vector<uint8_t> b = good;
-        std::copy(value.begin(), value.end(), b.begin() + static_cast<ptrdiff_t>(at));
-        return b;
-    };
+    auto with = [&](size_t at, const std::vector<uint8_t>& value) { return Patched(good, at, value); };
     struct Case {
         const char* what;
         std::vector<uint8_t> bytes;
