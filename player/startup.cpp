@@ -36,6 +36,10 @@ int MousePresent = 0;
 Font PlayerFont;
 float SinTable[256];
 float CosTable[256];
+Surface PlayImage;
+Surface PauseImage;
+Surface ShutImage;
+Surface LicenseImage;
 
 namespace {
 
@@ -45,10 +49,6 @@ constexpr const char* kDefaultKeyMap = "azertfr.map";
 // Module-wide so that they stay reachable until the process ends.
 Surface MouseImage;
 uint8_t MousePalette[256 * 4];
-Surface PlayImage;
-Surface PauseImage;
-Surface ShutImage;
-Surface LicenseImage;
 KeyMap* LoadedKeyMap = nullptr;
 
 bool DisplaySet = false;
@@ -105,6 +105,17 @@ void PrintVersion() {
                 static_cast<unsigned>(MPEG2_RELEASE & 0xFF));
 }
 
+}  // namespace
+
+void BuildSineTables() {
+    for (int i = 0; i < 256; ++i) {
+        SinTable[i] = static_cast<float>(std::sin(i * 2.0 * M_PI / 256.0));
+        CosTable[i] = static_cast<float>(std::cos(i * 2.0 * M_PI / 256.0));
+    }
+}
+
+namespace {
+
 void LoadImage(Surface* image, const char* name, const char* message) {
     if (!ReadBmpFile16(image, FindDataFile(name).c_str())) Fatal(message);
 }
@@ -130,10 +141,7 @@ void StartUp(int argc, char** argv) {
         std::exit(kFatalExitCode);
     }
     LoadConfig();
-    for (int i = 0; i < 256; ++i) {
-        SinTable[i] = static_cast<float>(std::sin(i * 2.0 * M_PI / 256.0));
-        CosTable[i] = static_cast<float>(std::cos(i * 2.0 * M_PI / 256.0));
-    }
+    BuildSineTables();
     if (!ProbeVideoModes()) {
         CloseVideoLayer();
         Fatal("VORN init error");

@@ -28,6 +28,13 @@ extern Surface CursorSurface;
 extern int MousePresent;
 extern Font PlayerFont;
 
+// The button images and the About box's licence image, 16 bpp, loaded at start-up.
+extern Surface PlayImage;
+extern Surface PauseImage;
+extern Surface ShutImage;
+extern Surface LicenseImage;
+
 // The About box's tables, entry i holding sin and cos of i * 2 pi / 256.
 extern float SinTable[256];
 extern float CosTable[256];
+void BuildSineTables();
