@@ -98,6 +98,7 @@ public:
 private:
     void UpdateBoxView();
     void GiveFocusTo(Child* c);
+    int lineHeight_ = 0;  // the font's, when the box was made: its view keeps that caption height
     bool scanning_ = false;
     friend class Child;
 };

@@ -105,7 +105,7 @@ public:
     Child* CancelButton() const { return cancelNode ? cancelNode->As<Child>() : nullptr; }
 
 private:
-    void DrawChildren(const View* from, bool clipped, int cx1, int cy1, int cx2, int cy2);
+    void DrawChildren(bool clipped, int cx1, int cy1, int cx2, int cy2);
     void CloseMenuBar();
     void ZeroKeyCopies();
     bool destroying_ = false;
@@ -158,6 +158,7 @@ public:
 
 private:
     FlyObj* FindPopup(uint32_t serial) const;
+    ObjList* unusable_ = nullptr;  // unusable windows: never drawn or scanned, freed with the desktop
     uint32_t nextSerial_ = 1;
     FrameWindow* scanning_ = nullptr;  // window whose Scan is running
     bool tearingDown_ = false;
