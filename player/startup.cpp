@@ -27,7 +27,7 @@
 #include "player/engine.h"
 #include "player/fullscreen.h"
 #include "player/version.h"
-#include "player/window_standin.h"
+#include "player/window.h"
 #include "text_images/bmp.h"
 #include "text_images/gif.h"
 
@@ -168,7 +168,7 @@ void StartUp(int argc, char** argv) {
     LoadImage(&LicenseImage, "gfx/license.bmp", "Error loading license.bmp");
 
     // The engine reports the open file to the window, so its view must be in place first.
-    InstallStandInView();
+    InstallPlayerView();
     if (argc > 1) {
         if (OpenVideo(argv[1]) != 0) {
             CloseVideoLayer();
@@ -216,7 +216,7 @@ void StartUp(int argc, char** argv) {
         FreeSurface(&CursorSurface);
         FreeSurface(&MouseImage);
     }
-    BuildStandInWindow();
+    BuildPlayerWindow(screen->width, screen->height);
 }
 
 }  // namespace

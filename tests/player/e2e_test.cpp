@@ -11,10 +11,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "fullscreen_reference.h"
+#include "window_reference.h"
 #include "text_images/font.h"
 
 namespace fs = std::filesystem;
@@ -25,7 +27,6 @@ namespace {
 const std::string kPlayer = VORN_BINARY_DIR "/vornplay";
 constexpr int kClipW = 352;
 constexpr int kClipH = 288;
-constexpr uint16_t kDesktop = 0x03EF;
 
 std::string Quote(const std::string& s) {
     std::string out = "'";
@@ -88,9 +89,12 @@ protected:
         ready = frames.size() == 64;
         const std::string font = VORN_BINARY_DIR "/data/hello.chr";
         fontLoaded = ReadFontFile(&font_, font.c_str()) != 0;
+        images = std::make_unique<winref::Images>(VORN_BINARY_DIR "/data");
+        ready = ready && fontLoaded && images->ok;
     }
     static void TearDownTestSuite() {
         if (!clipDir.empty()) fs::remove_all(clipDir);
+        images.reset();
         if (fontLoaded) FreeFont(&font_);
         frames.clear();
     }
@@ -139,22 +143,29 @@ protected:
         return image;
     }
 
-    // The desktop colour everywhere but the cursor, which hangs below and right of (320, 240).
-    void ExpectDesktop(const Image& shot) {
-        ASSERT_EQ(shot.width, 640);
-        ASSERT_EQ(shot.height, 480);
-        int cursorPixels = 0, stray = 0;
-        for (int row = 0; row < 480; ++row) {
-            for (int x = 0; x < 640; ++x) {
-                const bool underCursor = x >= 320 && x < 352 && row >= 239 && row < 271;
-                if (shot.At(x, row) == kDesktop) continue;
-                (underCursor ? cursorPixels : stray)++;
-            }
-        }
-        EXPECT_EQ(stray, 0) << "pixels other than the desktop colour away from the cursor";
-        EXPECT_GT(cursorPixels, 0) << "no cursor at the mouse position";
+    // The player window with the cursor at (mouseX, mouseY) (the screen's centre by default) and,
+    // when frame is given, that frame in the video box.
+    fsref::Image WindowModel(const winref::MainState& state = winref::MainState{}, const Image* frame = nullptr,
+                             bool fit = false, int mouseX = 320, int mouseY = 240, int w = 640, int h = 480) {
+        winref::Canvas canvas(w, h, font_);
+        winref::MainWindow(&canvas, *images, state);
+        if (frame != nullptr) winref::VideoInBox(&canvas, *frame, fit);
+        winref::Cursor(&canvas, *images, mouseX, mouseY);
+        return canvas.ToImage();
     }
 
+    // The slider's thumb after framesRead frames of a clip: progress = bytes read * 100 / size,
+    // bytes read = the header line plus "FRAME\n" and the pixels of each frame; the thumb travels
+    // W - 265 pixels over 0..100.
+    static int ThumbAfter(const char* clip, int framesRead, int w = 640) {
+        const std::string bytes = ReadFile(Clip(clip));
+        const size_t header = bytes.find("FRAME");
+        const double read = static_cast<double>(header + static_cast<size_t>(framesRead) * (6 + kClipW * kClipH * 3 / 2));
+        const int progress = static_cast<int>(read * 100.0 / static_cast<double>(bytes.size()));
+        return (w - 265) * progress / 100;
+    }
+
+    static inline std::unique_ptr<winref::Images> images;
     static inline fs::path clipDir;
     static inline std::vector<Image> frames;
     static inline bool ready = false;
@@ -266,7 +277,10 @@ TEST_F(E2eTest, EndOfFileWithoutLoopShowsTheWindow) {
     script.Exit(240);
     const RunResult r = Run(Quote(Clip("short").string()), script, Settings(false, false, false, false));
     EXPECT_EQ(r.status, 0) << r.output;
-    ExpectDesktop(Shot('R'));
+    // The close set the caption to the base title; the box is empty again.
+    winref::MainState state;
+    state.caption = "VORN Video Player 0.51";
+    EXPECT_EQ(fsref::Compare(WindowModel(state), Shot('R')), "");
 }
 
 // F9 ticks the loop box: the 10-frame file restarts at once and stays in full screen.
@@ -290,7 +304,10 @@ TEST_F(E2eTest, SpaceEnterSwitchesToTheWindowAndBack) {
     script.Exit(240);
     const RunResult r = Run(Quote(Clip("long").string()), script, Settings(false, false, false, false));
     EXPECT_EQ(r.status, 0) << r.output;
-    ExpectDesktop(Shot('R'));
+    // The command-line open came before the window: its caption is still empty. Nine frames read.
+    winref::MainState state;
+    state.sliderThumb = ThumbAfter("long", 9);
+    EXPECT_EQ(fsref::Compare(WindowModel(state, &frames[8]), Shot('R')), "");
     EXPECT_EQ(fsref::Compare(fsref::Centred(frames[16], 640, 480), Shot('S')), "");
 }
 
@@ -300,7 +317,7 @@ TEST_F(E2eTest, WithoutAFileTheWindowShows) {
     script.Exit(72);
     const RunResult r = Run("", script, "");
     EXPECT_EQ(r.status, 0) << r.output;
-    ExpectDesktop(Shot('R'));
+    EXPECT_EQ(fsref::Compare(WindowModel(), Shot('R')), "");
 }
 
 TEST_F(E2eTest, ScreenshotTakesTheFirstFreeName) {

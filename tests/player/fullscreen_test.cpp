@@ -13,7 +13,6 @@
 #include "player/engine.h"
 #include "player/fullscreen.h"
 #include "player/startup.h"
-#include "player/window_standin.h"
 
 namespace {
 
@@ -168,25 +167,6 @@ TEST_F(FullScreenInputTest, SpaceChords) {
     Bytes({0x0F, 0x8F});
     FullScreenInput(&loopBox);
     EXPECT_TRUE(PlayerState.paused);
-}
-
-// The command-line open comes before the window exists and leaves its caption alone; once
-// start-up has built the window, Play and Close set it.
-TEST(StandInWindowTest, CaptionFollowsOpensOnceTheWindowIsBuilt) {
-    const std::string clip = VORN_SOURCE_DIR "/samples/sample.y4m";
-    const std::string base = "VORN Video Player 0.51";
-    StandInWindow = StandInWindowRecord{};
-    InstallStandInView();
-    ASSERT_EQ(OpenVideo(clip.c_str()), 0);
-    EXPECT_EQ(StandInWindow.caption, "");
-    BuildStandInWindow();
-    EXPECT_EQ(StandInWindow.caption, "") << "the window is created with an empty caption";
-    ASSERT_EQ(OpenVideo(PlayerState.fileName.Text()), 0);
-    EXPECT_EQ(StandInWindow.caption, base + "<sample.y4m>176x144 12.0fps");
-    CloseVideo();
-    EXPECT_EQ(StandInWindow.caption, base);
-    SetPlayerView(nullptr);
-    StandInWindow = StandInWindowRecord{};
 }
 
 // Closing the host window runs Exit like Alt+X: the program ends with 0.
