@@ -175,10 +175,11 @@ void FlyListBox::Scan() {
         const int travel = Range() - thumbSize;
         if (thumbDrag && travel > 0) {
             const int p = std::clamp(dragThumbPos + dragMouseY - my, 0, travel);
-            const int span = count - visibleRows;
-            first = span > 0 ? static_cast<int>(static_cast<int64_t>(p) * span / travel) : 0;
-            thumbPos = BarThumbPos(Range(), thumbSize, first, count, visibleRows);
-            if (thumbPos != p) refresh = true;
+            if (p != thumbPos) {
+                const int span = count - visibleRows;
+                first = span > 0 ? static_cast<int>(static_cast<int64_t>(p) * span / travel) : 0;
+                thumbPos = BarThumbPos(Range(), thumbSize, first, count, visibleRows);
+            }
         } else if (listPressed && count > 0) {
             if (my > y2 - 3 || my < y1 + 3) {
                 const bool phase = Phase(8, repeatPhase);
