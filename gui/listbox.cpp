@@ -261,12 +261,15 @@ void ListBox::Scan() {
 
     const int travel = Range() - thumbSize;
     if (thumbDrag && travel > 0) {
+        // Only a move of the mouse moves the view: a thumb derived from first would not map
+        // back to the same first.
         const int p = std::clamp(dragThumbPos + dragMouseY - my, 0, travel);
-        const int span = count - visibleRows;
-        first = span > 0 ? static_cast<int>(static_cast<int64_t>(p) * span / travel) : 0;
-        const int before = thumbPos;
-        thumbPos = BarThumbPos(Range(), thumbSize, first, count, visibleRows);
-        if (thumbPos != before) redraw = true;
+        if (p != thumbPos) {
+            const int span = count - visibleRows;
+            first = span > 0 ? static_cast<int>(static_cast<int64_t>(p) * span / travel) : 0;
+            thumbPos = BarThumbPos(Range(), thumbSize, first, count, visibleRows);
+            redraw = true;
+        }
     }
 
     if (trackPressed) {
