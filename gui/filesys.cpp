@@ -224,7 +224,7 @@ int ReadDirectory(const char* directory, const char* masks, DirListing* listing)
     DIR* dir = opendir(directory);
     if (!dir) return 0;
     const int dirFd = dirfd(dir);
-    std::vector<ShownName> files;
+    std::vector<std::string> files;
     bool failed = false;
     for (;;) {
         errno = 0;
@@ -237,8 +237,8 @@ int ReadDirectory(const char* directory, const char* masks, DirListing* listing)
         if (name[0] == '.' && name[1] == 0) continue;
         const bool isDirectory = IsDirectoryEntry(dirFd, entry);
         if (!isDirectory && !masks) continue;
-        const std::string_view real(name);
-        (isDirectory ? listing->directories : files).push_back(ShownName{ShownFromReal(real), std::string(real)});
+        if (isDirectory) listing->directories.push_back(ShownName{ShownFromReal(name), name});
+        else files.emplace_back(name);
     }
     closedir(dir);
     if (failed) {
@@ -253,8 +253,8 @@ int ReadDirectory(const char* directory, const char* masks, DirListing* listing)
         const size_t bar = all.find('|', start);
         const std::string_view pattern = all.substr(start, bar == std::string_view::npos ? all.npos : bar - start);
         if (!pattern.empty())
-            for (const ShownName& f : files)
-                if (MatchMask(pattern, f.real)) listing->files.push_back(f);
+            for (const std::string& f : files)
+                if (MatchMask(pattern, f)) listing->files.push_back(ShownName{ShownFromReal(f), f});
         if (bar == std::string_view::npos) break;
         start = bar + 1;
     }
