@@ -104,6 +104,8 @@ void Child::Scan() {
     mouseOver = PointInRect(x1 + offX, y1 + offY, x2 + offX, y2 + offY, mx, my) &&
                 PointInRect(view->minX + offX, view->minY + offY, view->maxX + offX, view->maxY + offY, mx, my);
     released = false;
+    // doubleClick and released are one-frame pulses, even when the next press follows at once.
+    doubleClick = false;
     // A pulse: never left standing while the widget holds the focus again.
     focusLost = focused ? false : wasFocused;
     wasFocused = focused;
@@ -115,8 +117,6 @@ void Child::Scan() {
             pressY = my;
         }
         pressed = true;
-    } else {
-        doubleClick = false;
     }
     if (kit->mouseFree == 0 && !left && pressed) {
         const uint32_t now = TickCount;
