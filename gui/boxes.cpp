@@ -54,9 +54,13 @@ void Label::Scan() {
 // --- CocheBox ------------------------------------------------------------------------------
 
 CocheBox::CocheBox(int x1_, int y1_, int x2_, int y2_, FrameWindow* w, ContBox* b, const char* s, bool st)
+    : CocheBox(x1_, y1_, x2_, y2_, w, b, s, st, true) {}
+
+CocheBox::CocheBox(int x1_, int y1_, int x2_, int y2_, FrameWindow* w, ContBox* b, const char* s, bool st,
+                   bool redraw)
     : Child(x1_, y1_, x2_, y2_, w, b), caption(s ? s : ""), state(st) {
     caption.TakeChanged();
-    Redraw();
+    if (redraw) Redraw();
 }
 
 void CocheBox::SetState(bool s) {
@@ -94,7 +98,7 @@ void CocheBox::LoseFocus() {
     Redraw();
 }
 
-void CocheBox::DrawCaption(int) {
+void CocheBox::DrawCaption() {
     const Font& f = CurrentFont;
     const int w = MeasureText(caption.Text());
     const bool rtl = f.rightToLeft != 0;
@@ -122,7 +126,7 @@ void CocheBox::Draw() {
     if (boxLit) kit->bar(left, y2 - 16, left + 12, y2 - 4, kit->white);
     if (state) DrawCheck(kit, rtl ? x2 - 10 : x1 + 4, y2 - 13);
     DrawField(kit, left, y2 - 16, left + 12, y2 - 4);
-    DrawCaption(0);
+    DrawCaption();
 }
 
 bool CocheBox::ScanPress(bool* changed) {
@@ -158,8 +162,9 @@ void CocheBox::Scan() {
 
 OptionButt::OptionButt(int x1_, int y1_, int x2_, int y2_, FrameWindow* w, ContBox* b, const char* s,
                        bool selected)
-    : CocheBox(x1_, y1_, x2_, y2_, w, b, s, selected) {
+    : CocheBox(x1_, y1_, x2_, y2_, w, b, s, selected, false) {
     isOption = true;
+    Redraw();
 }
 
 bool OptionButt::ClearOthers() {
@@ -219,7 +224,7 @@ void OptionButt::Draw() {
         kit->bar(px(6), y2 - 12, px(8), y2 - 8, kit->black);
         kit->bar(px(5), y2 - 11, px(9), y2 - 9, kit->black);
     }
-    DrawCaption(0);
+    DrawCaption();
 }
 
 void OptionButt::Scan() {

@@ -36,7 +36,10 @@ public:
     void Scan() override;
 
 protected:
-    void DrawCaption(int markWidth);
+    // For derived boxes, which draw themselves once their own constructor is done.
+    CocheBox(int x1, int y1, int x2, int y2, FrameWindow* window, ContBox* box, const char* caption, bool state,
+             bool redraw);
+    void DrawCaption();  // the focus frame and the caption beside the mark
     // The press look, then the toggle on a release over the box or on Space. Returns true when
     // the box was toggled (the caller decides what toggling means).
     bool ScanPress(bool* changed);

@@ -115,7 +115,7 @@ ImgButton::ImgButton(int x1_, int y1_, int x2_, int y2_, FrameWindow* w, Surface
                      bool isDefault_, bool isCancel)
     : Child(x1_, y1_, x2_, y2_, w, nullptr), imageFlags(flags) {
     // An image of another depth than the screen cannot be blitted into the window.
-    if (img && img->bitsPerPixel == w->handler->desktop.bitsPerPixel) {
+    if (img && w->handler && img->bitsPerPixel == w->handler->desktop.bitsPerPixel) {
         SetSurfaceOrigin(img, 0, 0);
         image = img;
     }
