@@ -92,6 +92,7 @@ void PrintUsage() {
         "Environment:\n"
         "  VORN_BACKEND=sdl|headless  display backend (default sdl)\n"
         "  VORN_NO_SIMD=1             use the plain kernels only\n"
+        "  VORN_SCRIPT=FILE           headless input: key and mouse events by tick\n"
         "\n"
         "Exit status: 0 after Exit; 255 when start-up fails, after one line on\n"
         "standard output.\n",
