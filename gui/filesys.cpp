@@ -171,6 +171,10 @@ const Drive* GetDrive(int index) {
     return index >= 0 && index < DriveCount() ? &gDrives[static_cast<size_t>(index)] : nullptr;
 }
 
+bool DriveHolds(int index, std::string_view path) {
+    return index >= 0 && index < DriveCount() && AtOrBelow(path, gDrives[static_cast<size_t>(index)].root);
+}
+
 int DriveOfDirectory(std::string_view path) {
     int best = -1;
     size_t bestLength = 0;
@@ -207,11 +211,11 @@ int ReadCurrentDir(std::string* path) {
     return 1;
 }
 
-int ChangeDir(const char* path) {
+int ChangeDir(const char* path, int drive) {
     if (!path || !path[0] || chdir(path) != 0) return 0;
     std::string now;
     if (ReadCurrentDir(&now)) {
-        const int drive = DriveOfDirectory(now);
+        if (!DriveHolds(drive, now)) drive = DriveOfDirectory(now);
         if (drive >= 0) gDrives[static_cast<size_t>(drive)].current = now;
     }
     return 1;

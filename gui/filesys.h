@@ -29,6 +29,8 @@ struct Drive {
 int ReadDrives();
 int DriveCount();
 const Drive* GetDrive(int index);  // null when out of range
+// Whether `path` (absolute) lies at or under the drive's root; false for no such drive.
+bool DriveHolds(int index, std::string_view path);
 // The drive with the longest root that contains `path` (an absolute path), or -1.
 int DriveOfDirectory(std::string_view path);
 
@@ -38,8 +40,10 @@ int SelectDrive(int index);
 // The process's current directory, however long; 0 when it cannot be read (removed, say).
 int ReadCurrentDir(std::string* path);
 // Changes the process's current directory (relative names from the current one) and records
-// the new directory as the current one of the drive that holds it. 1 or 0.
-int ChangeDir(const char* path);
+// the new directory as the current one of `drive` when it lies under that drive's root, else of
+// the drive that holds it (a DOS drive keeps its directory while another drive is browsed into
+// the same tree). 1 or 0.
+int ChangeDir(const char* path, int drive = -1);
 
 // A directory entry as the lists show it, with the bytes the file system knows it by.
 struct ShownName {
