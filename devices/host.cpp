@@ -2,12 +2,30 @@
 // event pump and lock states handed on to the active backend.
 #include "devices/host.h"
 
+#include <cstring>
+#include <deque>
+
 #include "devices/backend.h"
 
 namespace {
 ScanByteSink gScanByteSink = nullptr;
 int gQuitRequested = 0;
+// A drop of many files opens only the last one anyway; a few are enough to keep the order.
+constexpr size_t kMaxDroppedFiles = 8;
+std::deque<std::string> gDroppedFiles;
 }  // namespace
+
+void PostHostDroppedFile(const char* path) {
+    if (path == nullptr || gDroppedFiles.size() >= kMaxDroppedFiles) return;
+    gDroppedFiles.emplace_back(path, std::strlen(path));
+}
+
+bool TakeHostDroppedFile(std::string* path) {
+    if (gDroppedFiles.empty()) return false;
+    *path = std::move(gDroppedFiles.front());
+    gDroppedFiles.pop_front();
+    return true;
+}
 
 void SetScanByteSink(ScanByteSink sink) { gScanByteSink = sink; }
 

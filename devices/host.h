@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // The keyboard logic installs its handler here while it runs; the backend feeds it set-1 scan
 // code bytes (E0/E1 prefixes included) in the order the host reported them.
@@ -19,6 +20,11 @@ uint32_t HostLockFlags();
 
 // The backends hand each scan code byte to whatever sink is installed (dropped when none is).
 void DeliverScanByte(uint8_t byte);
+
+// Files the user dropped onto the host window, oldest first, until the player takes them. A path
+// is kept byte for byte; the queue holds a few and drops what comes beyond.
+void PostHostDroppedFile(const char* path);
+bool TakeHostDroppedFile(std::string* path);
 
 // Set when the user closes the host window; the player polls it and runs its Exit command.
 int HostQuitRequested();

@@ -1,8 +1,13 @@
 // The commands, the menu table and the window's key rules.
 #include "player/commands.h"
 
+#include <string>
+
+#include "devices/host.h"
 #include "devices/keyboard.h"
 #include "gui/desktop.h"
+#include "gui/filedialog.h"
+#include "gui/msgbox.h"
 #include "player/about.h"
 #include "player/config.h"
 #include "player/engine.h"
@@ -61,14 +66,34 @@ StrList OpenFilterNames(kFilterNames, 5);
 StrList OpenFilterMasks(kFilterMasks, 5);
 
 void OpenCommand() {
-    // The file dialog joins here once the toolkit has it.
+    if (PlayerWindow.desktop == nullptr) return;
+    FileDialog(PlayerWindow.desktop, "Open", "Open", OpenHandler, "Cancel", nullptr, &OpenFilterNames,
+               &OpenFilterMasks, PlayerState.filterIndex, true, true);
 }
 
 void OpenHandler(String* path, int typeIndex) {
+    // The dialog frees its string after this call; OpenVideo keeps its own copy.
     const int code = OpenVideo(path != nullptr ? path->Text() : "");
     if (code == 0) {
         PlayerState.filterIndex = typeIndex;
         CloseMenuItem.enabled = 1;
+        return;
+    }
+    if (PlayerWindow.desktop == nullptr) return;
+    String text;
+    text.Format(false, "Error loading video File %i\n", code);
+    MsgBox(PlayerWindow.desktop, "Error!", text.Text(), "Ok", nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+void OpenDroppedFiles() {
+    std::string path;
+    while (TakeHostDroppedFile(&path)) {
+        String name(path.c_str());
+        OpenHandler(&name, PlayerState.filterIndex);
+        if (!PlayerState.open && PlayerState.windowed == 0) {
+            PlayerState.windowed = 1;
+            PlayerState.redraw = 1;
+        }
     }
 }
 

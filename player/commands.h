@@ -20,6 +20,9 @@ extern StrList OpenFilterMasks;
 void OpenCommand();
 void OpenHandler(String* path, int typeIndex);
 void CloseCommand();
+// Files dropped onto the host window, each opened as if chosen in the open dialog with the type
+// shown there now. A failure in full screen brings the window back, where its message box is.
+void OpenDroppedFiles();
 // Restarts the current file from its beginning; with no file it does nothing at all.
 void PlayCommand();
 // Only with a file open: window <-> full screen.

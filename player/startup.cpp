@@ -70,7 +70,8 @@ void PrintUsage() {
         "\n"
         "Plays FILE full screen: MPEG-1/2 video (elementary, program or transport\n"
         "stream), Theora in Ogg, or YUV4MPEG2; no sound. Without FILE the player starts\n"
-        "in its window. A file whose name starts with '-' is reached as ./NAME.\n"
+        "in its window: File > Open (F3) opens a file there, and so does a file dropped\n"
+        "onto the window. A file whose name starts with '-' is reached as ./NAME.\n"
         "\n"
         "Keys:\n"
         "  Alt+X        exit                 Alt+S      screenshot (VORNPLYR.BMP..Z)\n"
@@ -92,7 +93,7 @@ void PrintUsage() {
         "Environment:\n"
         "  VORN_BACKEND=sdl|headless  display backend (default sdl)\n"
         "  VORN_NO_SIMD=1             use the plain kernels only\n"
-        "  VORN_SCRIPT=FILE           headless input: key and mouse events by tick\n"
+        "  VORN_SCRIPT=FILE           headless input: key, mouse and drop events by tick\n"
         "\n"
         "Exit status: 0 after Exit; 255 when start-up fails, after one line on\n"
         "standard output.\n",

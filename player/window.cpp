@@ -102,6 +102,7 @@ public:
     // Either input step may switch the mode; the other composition then shows this iteration.
     void ComposeWindow() override {
         PumpHostEvents();
+        OpenDroppedFiles();
         WindowInput();
         if (PlayerState.windowed) {
             WindowCompose();
@@ -111,6 +112,7 @@ public:
     }
     void ComposeFullScreen() override {
         PumpHostEvents();
+        OpenDroppedFiles();
         bool loop = LoopBoxTicked();
         FullScreenInput(&loop);
         if (loop != LoopBoxTicked()) SetLoopBox(loop);

@@ -64,7 +64,9 @@ void PumpEvents() {
     const uint32_t now = TickCount;
     while (gNext < gScript.size() && now >= gScript[gNext].tick) {
         const ScriptEvent& e = gScript[gNext++];
-        if (e.mouse) {
+        if (e.drop) {
+            PostHostDroppedFile(e.path.c_str());
+        } else if (e.mouse) {
             FeedMouseMotion(e.dx, e.dy, e.buttons, e.wheel);
         } else {
             for (uint8_t byte : e.bytes) DeliverScanByte(byte);

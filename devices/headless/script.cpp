@@ -75,7 +75,15 @@ int ParseHeadlessScript(std::string_view text, const std::string& name,
         };
         ScriptEvent event;
         if (!ParseNumber(words[0], &event.tick)) return fail("expected a tick count");
-        if (words.size() >= 2 && words[1] == "mouse") {
+        if (words.size() >= 2 && words[1] == "drop") {
+            if (words.size() < 3) return fail("expected drop PATH");
+            event.drop = true;
+            // Everything after "drop" and its blank, trailing blanks removed.
+            std::string_view rest = line.substr(static_cast<size_t>(words[1].data() + words[1].size() - line.data()));
+            while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
+            while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t' || rest.back() == '\r')) rest.remove_suffix(1);
+            event.path = std::string(rest);
+        } else if (words.size() >= 2 && words[1] == "mouse") {
             event.mouse = true;
             if (words.size() < 5 || words.size() > 6 || !ParseNumber(words[2], &event.dx) ||
                 !ParseNumber(words[3], &event.dy) || !ParseButtons(words[4], &event.buttons) ||

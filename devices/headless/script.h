@@ -1,5 +1,6 @@
 // The headless input script: one event per line, "TICK BYTE..." (set-1 scan code bytes in hex)
-// or "TICK mouse DX DY BUTTONS [WHEEL]"; "#" starts a comment.
+// or "TICK mouse DX DY BUTTONS [WHEEL]" or "TICK drop PATH" (a file dropped onto the window: the
+// rest of the line, spaces included); "#" starts a comment.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,8 @@ struct ScriptEvent {
     int32_t dy = 0;
     uint32_t buttons = 0;
     int32_t wheel = 0;
+    bool drop = false;
+    std::string path;  // drop: the file's path
 };
 
 // Parses a whole script. 0 and "NAME:LINE: what was expected" on the first malformed line.

@@ -289,6 +289,12 @@ void PumpEvents() {
                     Redraw();
                 }
                 break;
+            case SDL_DROPFILE:
+                if (e.drop.file != nullptr) {
+                    PostHostDroppedFile(e.drop.file);
+                    SDL_free(e.drop.file);
+                }
+                break;
             case SDL_KEYDOWN:
             case SDL_KEYUP: KeyEvent(e.key); break;
             case SDL_MOUSEMOTION: PointerEvent(e.motion.x, e.motion.y, 0); break;

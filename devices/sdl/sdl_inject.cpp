@@ -63,3 +63,15 @@ int SdlInjectClose() {
     e.quit.timestamp = SDL_GetTicks();
     return Push(&e);
 }
+
+int SdlInjectDrop(const char* path) {
+    SDL_Event e{};
+    e.type = SDL_DROPFILE;
+    e.drop.timestamp = SDL_GetTicks();
+    // The receiver frees the name with SDL_free, as it does SDL's own.
+    e.drop.file = SDL_strdup(path != nullptr ? path : "");
+    if (e.drop.file == nullptr) return 0;
+    const int pushed = Push(&e);
+    if (!pushed) SDL_free(e.drop.file);
+    return pushed;
+}

@@ -12,3 +12,5 @@ int SdlInjectButton(int button, int down, int x, int y);
 int SdlInjectWheel(int y);
 // The window's close button.
 int SdlInjectClose();
+// A file dropped onto the window.
+int SdlInjectDrop(const char* path);

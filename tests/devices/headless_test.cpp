@@ -52,6 +52,20 @@ TEST(HeadlessScript, ParsesKeysMouseCommentsAndBlankLines) {
     EXPECT_EQ(events[4].bytes.size(), 6u);
 }
 
+// A dropped file's path is the rest of the line: inner spaces kept, the comment and the blanks
+// around it not.
+TEST(HeadlessScript, DropTakesTheRestOfTheLine) {
+    std::vector<ScriptEvent> events;
+    std::string error;
+    ASSERT_EQ(ParseHeadlessScript("400 drop  /tmp/a  b.y4m \t# dropped\r\n500\tdrop x\n", "s", &events, &error), 1) << error;
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_TRUE(events[0].drop);
+    EXPECT_FALSE(events[0].mouse);
+    EXPECT_EQ(events[0].tick, 400u);
+    EXPECT_EQ(events[0].path, "/tmp/a  b.y4m");
+    EXPECT_EQ(events[1].path, "x");
+}
+
 TEST(HeadlessScript, MalformedLinesNameFileAndLine) {
     struct Case {
         const char* line;
@@ -73,6 +87,8 @@ TEST(HeadlessScript, MalformedLinesNameFileAndLine) {
         {"300 mouse x 2 0", "expected mouse DX DY BUTTONS [WHEEL]"},
         {"300 mouse 1 2 -1", "expected mouse DX DY BUTTONS [WHEEL]"},
         {"300 mouse 1 2 0 up", "expected mouse DX DY BUTTONS [WHEEL]"},
+        {"300 drop", "expected drop PATH"},
+        {"300 drop   # no path", "expected drop PATH"},
     };
     for (const Case& c : cases) {
         const std::string text = std::string("# header\n100 1E 9E\n") + c.line + "\n200 2D AD\n";

@@ -270,6 +270,21 @@ TEST_F(SdlBackendTest, PointerMotionInModePixelsBecomesDriverCounts) {
                                              MouseLeftReleased, MouseWheelMoved, MouseRightReleased}));
 }
 
+// Dropped files wait for the player in order, their names byte for byte.
+TEST_F(SdlBackendTest, DroppedFilesReachThePlayer) {
+    ASSERT_EQ(SetVideoMode(640, 480, 16, 1), 1);
+    std::string path;
+    EXPECT_FALSE(TakeHostDroppedFile(&path));
+    ASSERT_EQ(SdlInjectDrop("/tmp/a clip.y4m"), 1);
+    ASSERT_EQ(SdlInjectDrop("/tmp/\xe9t\xe9.mpg"), 1);
+    PumpHostEvents();
+    ASSERT_TRUE(TakeHostDroppedFile(&path));
+    EXPECT_EQ(path, "/tmp/a clip.y4m");
+    ASSERT_TRUE(TakeHostDroppedFile(&path));
+    EXPECT_EQ(path, "/tmp/\xe9t\xe9.mpg");
+    EXPECT_FALSE(TakeHostDroppedFile(&path));
+}
+
 TEST_F(SdlBackendTest, ClosingTheWindowRequestsExit) {
     ASSERT_EQ(SetVideoMode(640, 480, 16, 1), 1);
     EXPECT_EQ(HostQuitRequested(), 0);

@@ -8,6 +8,7 @@
 #include "gui/boxes.h"
 #include "gui/buttons.h"
 #include "gui/desktop.h"
+#include "gui/msgbox.h"
 #include "player/commands.h"
 #include "player/config.h"
 #include "player/engine.h"
@@ -117,6 +118,25 @@ TEST_F(WindowTest, PlayWithoutAFileChangesNothing) {
     WindowKeys(0x19, KeyFlagAlt, true);
     EXPECT_FALSE(PlayerState.open);
     EXPECT_STREQ(PlayerWindow.main->caption.Text(), "");
+}
+
+// The dialog's file type becomes the next preselection only through a successful open; a failed
+// one keeps the old type and leaves a message box.
+TEST_F(WindowTest, OnlyASuccessfulOpenKeepsTheFileType) {
+    BuildPlayerWindow(640, 480);
+    PlayerState.filterIndex = 1;
+    String broken(VORN_SOURCE_DIR "/README.md");
+    OpenHandler(&broken, 3);
+    EXPECT_EQ(PlayerState.filterIndex, 1);
+    EXPECT_EQ(MsgBoxCount(), 1);
+    EXPECT_EQ(CloseMenuItem.enabled, 0);
+    String good(clip_.c_str());
+    OpenHandler(&good, 3);
+    EXPECT_EQ(PlayerState.filterIndex, 3);
+    EXPECT_EQ(CloseMenuItem.enabled, 1);
+    EXPECT_TRUE(PlayerState.open);
+    SetMsgBoxDepth(8);
+    PlayerState.filterIndex = 0;
 }
 
 }  // namespace
