@@ -217,16 +217,19 @@ void WindowToMode(int wx, int wy, int* mx, int* my) {
     *my = FloorDiv((oy - gSdl.picture.y) * gSdl.height, gSdl.picture.h);
 }
 
-// Moves the pointer to a window position and reports the change with the current buttons.
+// Moves the pointer to a window position and reports the change with the current buttons. The
+// motion handed on runs from where the mouse logic has the cursor to the host pointer, so the
+// drawn cursor stands under the pointer wherever it came in and after it was held at an edge.
 void PointerEvent(int wx, int wy, int wheel) {
     if (!gSdl.mouseOn || gSdl.window == nullptr) return;
     int mx = 0, my = 0;
     WindowToMode(wx, wy, &mx, &my);
-    int dx = 0, dy = 0;
-    if (gSdl.havePointer) {
-        dx = mx - gSdl.pointerX;
-        dy = my - gSdl.pointerY;
-    }
+    View limits{};
+    GetMouseLimits(&limits);
+    const int64_t cursorX = static_cast<int64_t>(limits.orgX) + MouseX;
+    const int64_t cursorRow = static_cast<int64_t>(gSdl.height) - 1 - (static_cast<int64_t>(limits.orgY) + MouseY);
+    const int dx = static_cast<int>(std::clamp<int64_t>(mx - cursorX, -32767, 32767));
+    const int dy = static_cast<int>(std::clamp<int64_t>(my - cursorRow, -32767, 32767));
     gSdl.havePointer = true;
     gSdl.pointerX = mx;
     gSdl.pointerY = my;

@@ -244,15 +244,18 @@ TEST_F(SdlBackendTest, PointerMotionInModePixelsBecomesDriverCounts) {
     SetMousePosition(160, 100);
     EnableMouseEvents();
 
-    SdlInjectPointer(300, 300);  // the pointer comes in: its position is the baseline
+    SdlInjectPointer(300, 300);  // the pointer comes in at mode pixel (100, row 100): the cursor goes there
+    PumpHostEvents();
+    EXPECT_EQ(MouseX, 100);
+    EXPECT_EQ(MouseY, 99);
     SdlInjectPointer(330, 285);  // 10 mode pixels right, 5 up
     PumpHostEvents();
-    EXPECT_EQ(MouseX, 170);
-    EXPECT_EQ(MouseY, 105);
+    EXPECT_EQ(MouseX, 110);
+    EXPECT_EQ(MouseY, 104);
     SdlInjectPointer(331, 285);  // a third of a mode pixel: no count yet
     SdlInjectPointer(333, 285);
     PumpHostEvents();
-    EXPECT_EQ(MouseX, 171);
+    EXPECT_EQ(MouseX, 111);
 
     SdlInjectButton(1, 1, 333, 285);
     SdlInjectButton(3, 1, 333, 285);
@@ -266,7 +269,7 @@ TEST_F(SdlBackendTest, PointerMotionInModePixelsBecomesDriverCounts) {
     std::vector<uint32_t> events;
     MouseEvent e;
     while (NextMouseEvent(&e)) events.push_back(e.events);
-    EXPECT_EQ(events, (std::vector<uint32_t>{MouseMoved, MouseMoved, MouseLeftPressed, MouseRightPressed,
+    EXPECT_EQ(events, (std::vector<uint32_t>{MouseMoved, MouseMoved, MouseMoved, MouseLeftPressed, MouseRightPressed,
                                              MouseLeftReleased, MouseWheelMoved, MouseRightReleased}));
 }
 
@@ -283,6 +286,26 @@ TEST_F(SdlBackendTest, DroppedFilesReachThePlayer) {
     ASSERT_TRUE(TakeHostDroppedFile(&path));
     EXPECT_EQ(path, "/tmp/\xe9t\xe9.mpg");
     EXPECT_FALSE(TakeHostDroppedFile(&path));
+}
+
+// Held at the screen's edge while the pointer goes on beyond it, the cursor comes back with the
+// pointer instead of staying apart from it.
+TEST_F(SdlBackendTest, CursorStaysUnderThePointerPastTheEdges) {
+    ASSERT_EQ(SetVideoMode(320, 200, 16, 1), 1);  // shown three times larger
+    ASSERT_NE(StartMouse(), 0);
+    const View screen{0, 0, 319, 199, 0, 0};
+    SetMouseLimits(&screen);
+    SetMousePosition(160, 100);
+    struct Step {
+        int wx, wy, x, y;
+    };
+    for (const Step s : {Step{30, 30, 10, 189}, Step{-300, 30, 0, 189}, Step{30, 30, 10, 189},
+                         Step{959, 599, 319, 0}, Step{2000, 2000, 319, 0}, Step{480, 300, 160, 99}}) {
+        SdlInjectPointer(s.wx, s.wy);
+        PumpHostEvents();
+        EXPECT_EQ(MouseX, s.x) << "pointer at " << s.wx << "," << s.wy;
+        EXPECT_EQ(MouseY, s.y) << "pointer at " << s.wx << "," << s.wy;
+    }
 }
 
 TEST_F(SdlBackendTest, ClosingTheWindowRequestsExit) {
