@@ -238,11 +238,40 @@ void FillRows16Reference(const PolygonJob& job, int mode) {
     for (int y = job.topY; y >= job.bottomY; --y) Row16Reference(job, mode, y);
 }
 
+namespace {
+
+// One colour over a span, eight bytes a store once aligned: rectangles and views are filled
+// through here, most of them as wide as the screen.
+void SolidSpan16(uint16_t* dst, int count, uint16_t colour) {
+    int i = 0;
+    while (i < count && (reinterpret_cast<uintptr_t>(dst + i) & 7) != 0) dst[i++] = colour;
+    const uint64_t quad = colour * 0x0001000100010001ull;
+    for (; i + 16 <= count; i += 16) {
+        std::memcpy(dst + i, &quad, 8);
+        std::memcpy(dst + i + 4, &quad, 8);
+        std::memcpy(dst + i + 8, &quad, 8);
+        std::memcpy(dst + i + 12, &quad, 8);
+    }
+    for (; i + 4 <= count; i += 4) std::memcpy(dst + i, &quad, 8);
+    for (; i < count; ++i) dst[i] = colour;
+}
+
+}  // namespace
+
 void FillRows16Fast(const PolygonJob& job, int mode, SimdLevel level) {
     // A texture overlapping the destination must be read pixel by pixel after the writes before
     // it, as the reference does; copies and vector loads would read ahead.
     if ((mode == 1 || mode == 14) && !job.textureAliasesDestination) {
         TextureRowsFast(job, mode, level);
+        return;
+    }
+    if (mode == 0) {
+        const auto colour = static_cast<uint16_t>(job.colour);
+        for (int y = job.topY; y >= job.bottomY; --y) {
+            RowSpan s;
+            if (!RowSpanOf(job, y + job.orgY, s)) continue;
+            SolidSpan16(reinterpret_cast<uint16_t*>(RowAddress(job, y, s.x0, 2)), s.x1 - s.x0 + 1, colour);
+        }
         return;
     }
     if (mode != 13) {
