@@ -37,6 +37,9 @@ public:
     bool isPushButton = false;          // Button, ImgButton: Enter acts on the widget itself
     bool mouseOver = false;             // this frame: inside the widget and its container's view
     bool visible = true;
+    // Set by the application when the child's Draw paints every pixel of its rectangle (a graphic
+    // box whose picture fills it): a redraw inside it then skips clearing the window first.
+    bool opaque = false;
     bool isOption = false;              // OptionButt
     bool doubleClick = false;           // one frame: this release completed a double click
     bool focusLost = false;             // one frame: the first scan after the focus went

@@ -2,6 +2,8 @@
 // rendering to the screen, and the pop-up base with the desktop's closing operations.
 #include "gui/desktop.h"
 
+#include <algorithm>
+
 #include "devices/keyboard.h"
 #include "devices/mouse.h"
 #include "gui/surface_keeper.h"
@@ -165,8 +167,17 @@ void Desktop::RefreshRect(int rx1, int ry1, int rx2, int ry2) {
     SelectSurface(&desktop);
     const View r{0, 0, rx2, ry2, rx1, ry1};
     ClipSurfaceView(&CurrentSurface, &r);
-    kit->bar(rx1, ry1, rx2, ry2, deskColour);
     FrameWindow* active = ActiveWindow();
+    // Under a window that covers the whole rectangle the desktop's colour would be painted over.
+    bool covered = false;
+    const int cx1 = std::max(rx1, desktop.minX), cy1 = std::max(ry1, desktop.minY);
+    const int cx2 = std::min(rx2, desktop.maxX), cy2 = std::min(ry2, desktop.maxY);
+    for (ListNode* n = windows->first; n && !covered; n = n->next) {
+        const FrameWindow* w = n->As<FrameWindow>();
+        covered = w->visible && w->surface.buffer != nullptr && w->x1 <= cx1 && cx2 <= w->x1 + w->surface.width - 1 &&
+                  w->y1 <= cy1 && cy2 <= w->y1 + w->surface.height - 1;
+    }
+    if (!covered) kit->bar(rx1, ry1, rx2, ry2, deskColour);
     for (ListNode* n = windows->first; n; n = n->next) {
         FrameWindow* w = n->As<FrameWindow>();
         if (w == active || !w->visible) continue;

@@ -92,6 +92,8 @@ public:
     void Paint();
     void Refresh();
     void RedrawRect(int x1, int y1, int x2, int y2);  // client coordinates
+    // Whether a visible opaque child of the client area holds the whole view (client coordinates).
+    bool InsideOpaqueChild(const View& v) const;
     void FocusNext();
     void Scan();  // the handler calls it for the active window only
     void Activate();

@@ -135,7 +135,7 @@ void FrameWindow::RedrawRect(int rx1, int ry1, int rx2, int ry2) {
         ClipSurfaceView(&CurrentSurface, &r);
         GetSurfaceView(&CurrentSurface, &v);
         if (v.minX > v.maxX || v.minY > v.maxY) return;
-        kit->clearView(kit->face);
+        if (!InsideOpaqueChild(v)) kit->clearView(kit->face);
         DrawChildren(true, rx1, ry1, rx2, ry2);
     }
     // A hidden window's picture is kept up to date; only the desktop need not be.
@@ -143,6 +143,17 @@ void FrameWindow::RedrawRect(int rx1, int ry1, int rx2, int ry2) {
         const int ox = x1 + client.orgX, oy = y1 + client.orgY;
         handler->RefreshRect(ox + v.minX, oy + v.minY, ox + v.maxX, oy + v.maxY);
     }
+}
+
+bool FrameWindow::InsideOpaqueChild(const View& v) const {
+    for (ListNode* n = children->first; n; n = n->next) {
+        const Child* c = n->As<Child>();
+        if (c->visible && c->opaque && c->view == &client && c->x1 <= v.minX && v.maxX <= c->x2 && c->y1 <= v.minY &&
+            v.maxY <= c->y2) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void FrameWindow::FocusNext() {
