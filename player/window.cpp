@@ -2,6 +2,7 @@
 // callbacks, the engine's view and the windowed composition.
 #include "player/window.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -20,6 +21,7 @@
 #include "player/commands.h"
 #include "player/config.h"
 #include "player/engine.h"
+#include "player/frame_convert.h"
 #include "player/fullscreen.h"
 #include "player/startup.h"
 #include "player/video_draw.h"
@@ -46,14 +48,36 @@ void WaitForNextTickWhenIdle() {
     }
 }
 
-// The video box: the toolkit's shadow colour, and the picture once a frame has been shown.
+// The video box: the toolkit's shadow colour, and the picture once a frame has been shown. The
+// box is redrawn every frame, so only what the picture leaves uncovered is cleared: nothing
+// when it is stretched over the box, the border round it when it is centred.
 void VideoBoxDraw() {
     GraphBox* box = PlayerWindow.videoBox;
     if (box == nullptr) return;
-    box->kit->clearView(box->kit->shadow);
-    if (!PlayerState.open || !PlayerState.frameShown || PlayerState.endOfStream) return;
+    GuiKit* kit = box->kit;
+    const int shadow = kit->shadow;
+    if (!PlayerState.open || !PlayerState.frameShown || PlayerState.endOfStream || VideoSurface.buffer == nullptr) {
+        kit->clearView(shadow);
+        return;
+    }
     // The box's own limits, not the view of this redraw, which may be a part of the box.
-    DrawVideo(box->inner.minX, box->inner.minY, box->inner.maxX, box->inner.maxY, PlayerConfig.FitScreen ? 1 : 0);
+    const int minX = box->inner.minX, minY = box->inner.minY, maxX = box->inner.maxX, maxY = box->inner.maxY;
+    if (PlayerConfig.FitScreen) {
+        DrawVideo(minX, minY, maxX, maxY, 1);
+        return;
+    }
+    const int x = (minX + maxX - VideoSurface.width) / 2, y = (minY + maxY - VideoSurface.height) / 2;
+    const int px1 = std::max(minX, x), px2 = std::min(maxX, x + VideoSurface.width - 1);
+    const int py1 = std::max(minY, y), py2 = std::min(maxY, y + VideoSurface.height - 1);
+    if (px1 > px2 || py1 > py2) {
+        kit->clearView(shadow);
+    } else {
+        if (py2 < maxY) kit->bar(minX, py2 + 1, maxX, maxY, shadow);
+        if (py1 > minY) kit->bar(minX, minY, maxX, py1 - 1, shadow);
+        if (px1 > minX) kit->bar(minX, py1, px1 - 1, py2, shadow);
+        if (px2 < maxX) kit->bar(px2 + 1, py1, maxX, py2, shadow);
+    }
+    DrawVideo(minX, minY, maxX, maxY, 0);
 }
 
 void VideoBoxScan(GraphBox* box) {
@@ -148,6 +172,7 @@ void BuildPlayerWindow(int w, int h) {
     pw.videoBox = new GraphBox(2, 30, w - 10, h - 50, pw.main, static_cast<uint32_t>(pw.desktop->kit->face));
     pw.videoBox->onScan = VideoBoxScan;
     pw.videoBox->onDraw = VideoBoxDraw;
+    pw.videoBox->opaque = true;  // its frame and its picture or shadow cover it
     pw.videoBox->Redraw();
     pw.playButton = ImageButton(2, 3, 29, 27, &PlayImage, PlayCommand);
     pw.pauseButton = ImageButton(34, 3, 59, 27, &PauseImage, PauseCommand);
