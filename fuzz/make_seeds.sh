@@ -67,3 +67,13 @@ for f in "$out"/fuzz_mpeg/*; do
   case "$f" in *tiny*) { printf '\x95'; cat "$f"; } >"$f-skips" ;; esac
   mv "$f.tmp" "$f"
 done
+# The whole player: byte pairs of the event script (see fuzz/fuzz_player.cpp): File > Open and
+# the dialog's Open, the About box with F8, a drop played full screen and fitted, a broken drop
+# and its message box, the dialog's type and drive boxes.
+mkdir -p "$out/fuzz_player"
+printf '\x02\x00\x04\x02\x01\x05\x06\x0a\x02\x2e\x04\x05\x06\x14' >"$out/fuzz_player/open-dialog-ok"
+printf '\x02\x1b\x04\x02\x1c\x05\x06\x05\x00\x06\x02\x2a\x04\x05\x06\x05' >"$out/fuzz_player/about-f8-ok"
+printf '\x07\x00\x06\x0a\x00\x0a\x06\x05\x00\x09\x06\x0a' >"$out/fuzz_player/drop-fullscreen-fit"
+printf '\x07\x01\x06\x03\x02\x2b\x04\x05\x06\x03' >"$out/fuzz_player/drop-broken-ok"
+printf '\x00\x01\x06\x03\x02\x39\x04\x05\x06\x03\x02\x3b\x04\x05\x06\x03\x02\x36\x04\x05\x06\x03\x02\x30\x04\x05\x04\x05\x06\x05' \
+  >"$out/fuzz_player/dialog-types-drives"

@@ -135,6 +135,8 @@ int Truncate(float v) {
     return static_cast<int>(v);
 }
 
+}  // namespace
+
 void StartUp(int argc, char** argv) {
     std::string error;
     // The backend chooses the tick source and reads the script, so it comes before the timer.
@@ -222,8 +224,6 @@ void StartUp(int argc, char** argv) {
     BuildPlayerWindow(screen->width, screen->height);
 }
 
-}  // namespace
-
 int PlayerMain(int argc, char** argv) {
     if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         PrintUsage();
@@ -236,9 +236,16 @@ int PlayerMain(int argc, char** argv) {
     StartUp(argc, argv);
     RunPlayer();
     ExitCommand();  // RunPlayer leaves only through Exit; this keeps the sequence in one place
+    return 0;
 }
 
+void (*ExitCommandHook)() = nullptr;
+
 void ExitCommand() {
+    if (ExitCommandHook != nullptr) {
+        ExitCommandHook();
+        return;
+    }
     CloseVideo();
     CloseVideoLayer();
     StopKeyboard();
@@ -271,8 +278,14 @@ int TakeScreenshot() {
 }
 
 void HandleGlobalKeys(unsigned char code, unsigned flags) {
-    if (HostQuitRequested()) ExitCommand();
+    if (HostQuitRequested()) {
+        ExitCommand();
+        return;
+    }
     if ((flags & KeyFlagAlt) == 0) return;
-    if (code == 0x2D) ExitCommand();
+    if (code == 0x2D) {
+        ExitCommand();
+        return;
+    }
     if (code == 0x1F) TakeScreenshot();
 }

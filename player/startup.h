@@ -8,8 +8,15 @@
 // through ExitCommand. Returns 0 only for --help (or -h) and --version.
 int PlayerMain(int argc, char** argv);
 
-// The shutdown sequence; ends the program with exit code 0.
-[[noreturn]] void ExitCommand();
+// Start-up as the program runs it (command line, devices, data files, the window); a failure
+// prints its line and ends the program. PlayerMain calls it before RunPlayer.
+void StartUp(int argc, char** argv);
+
+// The shutdown sequence; ends the program with exit code 0. With ExitCommandHook set (a
+// process that runs the whole player inside itself) the hook runs instead and ExitCommand
+// returns, leaving the player as it is.
+void ExitCommand();
+extern void (*ExitCommandHook)();
 
 // Alt+X exits, Alt+S takes a screenshot; a closed host window exits too. Runs after every
 // composition with the key press that iteration took.
