@@ -53,6 +53,12 @@ Menu::~Menu() {
     if (window && window->menu == this) {
         window->menu = nullptr;
         window->menuDeselect = nullptr;
+        // An open bar holds the mouse and keeps the window's children from being scanned; with
+        // the bar gone nothing else would ever give either back.
+        if (window->menuOpen) {
+            window->menuOpen = false;
+            if (kit) kit->mouseFree = 1;
+        }
     }
 }
 
