@@ -110,7 +110,10 @@ void Child::Scan() {
     focusLost = focused ? false : wasFocused;
     wasFocused = focused;
     const bool left = (MouseButtons & 1) != 0;
-    if (kit->mouseFree == 1 && left && mouseOver) {
+    // A callback earlier in this scan may have made another window the active one; a widget of a
+    // window that no longer takes input must not capture the mouse, since no scan of it would
+    // ever give it back.
+    if (kit->mouseFree == 1 && left && mouseOver && window->active) {
         kit->mouseFree = 0;
         if (!pressed) {
             pressX = mx;
