@@ -486,4 +486,56 @@ TEST_F(WindowRunTest, DroppedFilesOpenLikeTheDialogsChoice) {
     }
 }
 
+// The File pull-down held open from the bar: "Close       F4" greyed (embossed) while no file is
+// open, black once one is; the bar's entry in the selection colour. Releasing on the bar
+// leaves the pull-down open.
+TEST_F(WindowRunTest, FilePullDownShowsCloseGreyedUntilAFileOpens) {
+    CopyClip();
+    const uint16_t kSelection = 0x8800;
+    const int lh = places->lh, top = font.top, bottom = font.bottom;
+    for (const bool withFile : {false, true}) {
+        SCOPED_TRACE(withFile ? "a file open" : "no file");
+        Script s;
+        if (withFile) s.Keys(0, "39 1C 9C B9");  // from full screen to the window
+        s.Mouse(36, places->entryX[kFile], places->barY, 1);
+        s.Screenshot(60);  // held
+        s.Mouse(84, places->entryX[kFile], places->barY, 0);
+        s.Screenshot(96);  // released on the bar: still open
+        s.Exit(144);
+        ASSERT_EQ(Run(s, withFile ? Quote((dir / "long.y4m").string()) : "").status, 0);
+        for (const char letter : {'R', 'S'}) {
+            SCOPED_TRACE(letter == 'R' ? "held" : "released");
+            winref::MainState st;
+            const int frame = letter == 'R' ? 5 : 8;
+            if (withFile) st.sliderThumb = ThumbAfter(frame + 1);
+            Model m(st, withFile ? &frames[frame] : nullptr);
+            winref::Canvas& c = m.canvas;
+            // The bar's "File" entry, selected.
+            const int textX = 3 + 6, textY = 3 + (kH - 11 - lh) - 3 - top;
+            c.Fill(textX - 6, textY - 1 + bottom, textX + 6 + MeasureText("File"), textY + 1 + top, kSelection);
+            c.TextAt(textX, textY, "File", winref::kWhite);
+            // The pull-down hanging from the bar.
+            const char* items[] = {"Open        F3", "Close       F4", "Exit     Alt+X"};
+            int widest = 0;
+            for (const char* t : items) widest = std::max(widest, MeasureText(t));
+            const int x1 = 3, y2 = places->pullTop, y1 = y2 - (3 * (lh + 1) + 8), x2 = x1 + widest + 30;
+            c.Fill(x1, y1, x2, y2, winref::kFace);
+            c.Raised(x1, y1, x2, y2);
+            for (int i = 0; i < 3; ++i) {
+                const int ty = (y2 - 4 - top) - i * (lh + 1);
+                if (i == kClose && !withFile) {
+                    c.TextAt(x1 + 5, ty, items[i], winref::kShadow);
+                    c.TextAt(x1 + 6, ty - 1, items[i], winref::kLight);
+                } else {
+                    c.TextAt(x1 + 5, ty, items[i], winref::kBlack);
+                }
+            }
+            const Image want = m.Finish(places->entryX[kFile], places->barY);
+            EXPECT_EQ(fsref::Compare(want, Shot(letter)), "");
+        }
+        fs::remove(dir / "VORNPLYR.BMP");
+        fs::remove(dir / "VORNPLYS.BMP");
+    }
+}
+
 }  // namespace
