@@ -126,7 +126,6 @@ TEST_F(Y4mTest, HeaderGrammar) {
         {"YUV4MPEG2 W16 H10 C420mpeg2", 0, 25.0f, 16, 10, 240},
         {"YUV4MPEG2 W16 H10 C422", 0, 25.0f, 16, 10, 320},
         {"YUV4MPEG2 W16 H10 C444", 0, 25.0f, 16, 10, 480},
-        {"YUV4MPEG2 W16 H10 C444alpha", 0, 25.0f, 16, 10, 480},
         {"YUV4MPEG2 W16 H10 C4", 0, 25.0f, 16, 10, 240},  // two characters: ignored
         {"YUV4MPEG2 W16 H10 C411", 1, 0, 0, 0, 0},
         {"YUV4MPEG2 W16 H10 Cmono", 1, 0, 0, 0, 0},
@@ -146,9 +145,17 @@ TEST_F(Y4mTest, HeaderGrammar) {
         {"YUV4MPEG2 W352 H288 W16 H10", 0, 25.0f, 16, 10, 240},  // later tokens win
         {"YUV4MPEG2 W16 H10 Ib A1:1 XYSCSS=420JPEG Zzz", 0, 25.0f, 16, 10, 240},
         {"YUV4MPEG2 W16 H10\r", 0, 25.0f, 16, 10, 240},
-        {"YUV4MPEG2 W16384 H10 C444", 0, 25.0f, 16384, 10, 491520},
-        {"YUV4MPEG2 W16385 H10", 2, 0, 0, 0, 0},
-        {"YUV4MPEG2 W16 H16385", 2, 0, 0, 0, 0},
+        {"YUV4MPEG2 W8192 H10 C444", 0, 25.0f, 8192, 10, 245760},
+        {"YUV4MPEG2 W8193 H10", 2, 0, 0, 0, 0},
+        {"YUV4MPEG2 W16 H8193", 2, 0, 0, 0, 0},
+        {"YUV4MPEG2 W8192 H4353", 2, 0, 0, 0, 0},  // more pixels than an 8K frame
+        {"YUV4MPEG2 W16384 H10 C444", 2, 0, 0, 0, 0},
+        // Sample sizes and planes the conversion does not read; the chroma sitings it does.
+        {"YUV4MPEG2 W16 H10 C420p10", 4, 0, 0, 0, 0},
+        {"YUV4MPEG2 W16 H10 C422p12", 4, 0, 0, 0, 0},
+        {"YUV4MPEG2 W16 H10 C444p16", 4, 0, 0, 0, 0},
+        {"YUV4MPEG2 W16 H10 C444alpha", 4, 0, 0, 0, 0},
+        {"YUV4MPEG2 W16 H10 C444alpha C444", 4, 0, 0, 0, 0},  // fails at once
         {"YUV4MPEG2 W99999999999 H99999999999", 2, 0, 0, 0, 0},
         {"YUV4MPEG2 W01 H16", 2, 0, 0, 0, 0},  // no video surface for a single column
         {"YUV4MPEG2 W16 H8 F25:1", 1, 0, 0, 0, 0},  // H8 is two characters
@@ -269,6 +276,45 @@ TEST_F(Y4mTest, FrameLines) {
     EXPECT_TRUE(PlayerState.endOfStream);
     ExpectGrey(140, 12, 10);  // the truncated frame is not shown
     EXPECT_EQ(PlayerState.position, beforeTruncated);
+}
+
+// A step reads at most a megabyte of lines looking for the next frame: a stretch without line
+// feeds (or a hole of zeros) ends the stream instead of holding the loop for minutes. Junk just
+// under the bound is still passed over.
+TEST_F(Y4mTest, ALongStretchWithoutAFrameLineEndsTheStream) {
+    const std::string head = "YUV4MPEG2 W12 H10\nFRAME\n" + GreyFrame420(12, 10, 16);
+    struct Case {
+        std::string junk;
+        bool nextShown;
+    };
+    const Case cases[] = {
+        {std::string((1u << 20) - 100, 'x') + "\n", true},
+        {std::string((1u << 20) + 100, 'x') + "\n", false},
+        {std::string(1u << 21, '\0'), false},
+        {"junk\n" + std::string((1u << 20) - 100, '\n'), true},
+        {std::string((1u << 20) + 100, '\n'), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.junk.size());
+        const std::string path = WriteFile("stretch.y4m", head + c.junk + "FRAME\n" + GreyFrame420(12, 10, 100));
+        ASSERT_EQ(OpenY4m(path.c_str()), 0);
+        ASSERT_EQ(NextFrameY4m(0), 1);
+        EXPECT_EQ(NextFrameY4m(0), c.nextShown ? 1 : 0);
+        EXPECT_EQ(PlayerState.endOfStream, !c.nextShown);
+        if (c.nextShown) ExpectGrey(100, 12, 10);
+        CloseY4m();
+    }
+}
+
+// The source seeks: a FIFO would block the open and a device never end.
+TEST_F(Y4mTest, OnlyRegularFilesOpen) {
+    const std::string fifo = WriteFile("fifo.y4m", "");
+    std::remove(fifo.c_str());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(OpenY4m(fifo.c_str()), 1);
+    EXPECT_EQ(OpenY4m("/dev/zero"), 1);
+    EXPECT_FALSE(PlayerState.open);
+    std::remove(fifo.c_str());
 }
 
 TEST_F(Y4mTest, SkippingSeeksOverFramesAndCountsThem) {
