@@ -33,7 +33,8 @@ int LoadBmp(Surface* s, ByteReader r, int bits, unsigned char* palette) {
         fileTable = r.Span(kPaletteBytes);
         if (fileTable == nullptr) return 0;
     }
-    if (!NewSurface(s, width, height, static_cast<signed char>(bits == 8 ? 8 : 16))) return 0;
+    if (!ImageSizeAllowed(width, height) || !NewSurface(s, width, height, static_cast<signed char>(bits == 8 ? 8 : 16)))
+        return 0;
     if (fileTable != nullptr && palette != nullptr) std::memcpy(palette, fileTable, kPaletteBytes);
 
     // Rows are taken while they lie inside the data; the rows a short file lacks stay black.
@@ -113,7 +114,7 @@ int WriteBmpToFile(const Surface* s, const char* fileName, int bits, const unsig
 
 int ReadBmpFromFile(Surface* s, const char* fileName, int bits, unsigned char* palette) {
     DetachSurface(s);
-    std::vector<uint8_t> bytes;
+    WholeFile bytes;
     if (!ReadWholeFile(fileName, &bytes)) return 0;
     return LoadBmp(s, ByteReader(bytes.data(), bytes.size()), bits, palette);
 }

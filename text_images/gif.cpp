@@ -88,7 +88,7 @@ int LoadGif(Surface* s, ByteReader r, unsigned char* palette, bool memoryRules) 
         if (table == nullptr) return 0;
     }
     if (table != nullptr) TableToPalette(table, palette);
-    if (!NewSurface(s, width, height, 8)) return 0;
+    if (!ImageSizeAllowed(width, height) || !NewSurface(s, width, height, 8)) return 0;
     std::memset(s->buffer, 0, static_cast<size_t>(s->sizeBytes));
 
     // Join the data sub-blocks into one stream; a block cut short by the end of the data ends it.
@@ -164,7 +164,7 @@ size_t DecodeGifLzw(const uint8_t* stream, size_t streamBytes, uint8_t* out, siz
 
 int ReadGifFile(Surface* s, const char* fileName, unsigned char* palette) {
     EmptySurface(s);
-    std::vector<uint8_t> bytes;
+    WholeFile bytes;
     if (!ReadWholeFile(fileName, &bytes)) return 0;
     return LoadGif(s, ByteReader(bytes.data(), bytes.size()), palette, false);
 }

@@ -39,7 +39,8 @@ int LoadPcx(Surface* s, const uint8_t* data, size_t size, unsigned char* palette
             palette[i * 4 + 2] = table[i * 3 + 0];
         }
     }
-    if (!NewSurface(s, xmax - xmin + 1, ymax - ymin + 1, 8)) return 0;
+    if (!ImageSizeAllowed(xmax - xmin + 1, ymax - ymin + 1) || !NewSurface(s, xmax - xmin + 1, ymax - ymin + 1, 8))
+        return 0;
     if (encoding != 1) {
         FreeSurface(s);
         return 0;
@@ -143,7 +144,7 @@ int WritePcx(const Surface* s, uint8_t* out, const unsigned char* palette) {
 
 int ReadPcxFile(Surface* s, const char* fileName, unsigned char* palette) {
     DetachSurface(s);
-    std::vector<uint8_t> bytes;
+    WholeFile bytes;
     if (!ReadWholeFile(fileName, &bytes)) return 0;
     return LoadPcx(s, bytes.data(), bytes.size(), palette);
 }

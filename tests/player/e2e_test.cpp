@@ -3,6 +3,7 @@
 // decoding of the clip.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -397,6 +398,76 @@ TEST_F(E2eTest, MissingDataFiles) {
         EXPECT_EQ(r.status, 255);
         EXPECT_EQ(r.output, c.message);
     }
+}
+
+// Data files that are not what they claim: a FIFO (which would block start-up), a device (which
+// would be read without end), images whose headers claim gigabytes. Each fails at once with the
+// message for that file; a FIFO as the settings file is passed over.
+TEST_F(E2eTest, UnusableDataFilesFailWithTheirMessage) {
+    std::string hugeBmp(54 + 12, '\0');
+    const auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) hugeBmp[at + i] = static_cast<char>(v >> (8 * i));
+    };
+    hugeBmp[0] = 'B', hugeBmp[1] = 'M';
+    put32(2, static_cast<uint32_t>(hugeBmp.size()));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, 20000);
+    put32(22, 26000);
+    hugeBmp[26] = 1, hugeBmp[28] = 24;
+    std::string hugeGif = std::string("GIF89a") + std::string("\x01\0\x01\0\xF7\0\0", 7) + std::string(768, '\0') +
+                          std::string("\x2C\0\0\0\0\xFF\x7F\xFF\x7F\0\x08\x02\x01\x01\0\x3B", 16);
+    enum class Kind { Fifo, Device, Bytes };
+    struct Case {
+        const char* file;
+        Kind kind;
+        const std::string* bytes;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"gfx/play.bmp", Kind::Fifo, nullptr, "Error loading play.bmp\n"},
+        {"gfx/pcont.bmp", Kind::Device, nullptr, "Error loading pcont.bmp\n"},
+        {"gfx/shut.bmp", Kind::Bytes, &hugeBmp, "Error loading shut.bmp\n"},
+        {"gfx/mouseimg.gif", Kind::Bytes, &hugeGif, "Error loading mouseimg.gif\n"},
+        {"gfx/mouseimg.gif", Kind::Fifo, nullptr, "Error loading mouseimg.gif\n"},
+        {"hello.chr", Kind::Fifo, nullptr, "Error loading hello.chr\n"},
+        {"hello.chr", Kind::Device, nullptr, "Error loading hello.chr\n"},
+        {"azertfr.map", Kind::Fifo, nullptr, "Error loading azertfr.map\n"},
+        {"azertfr.map", Kind::Device, nullptr, "Error loading azertfr.map\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + std::to_string(static_cast<int>(c.kind)));
+        const fs::path bin = dir / "bin";
+        fs::remove_all(bin);
+        fs::create_directories(bin);
+        fs::copy(VORN_BINARY_DIR "/data", bin / "data", fs::copy_options::recursive);
+        fs::copy_file(kPlayer, bin / "vornplay");
+        fs::permissions(bin / "vornplay", fs::perms::owner_all);
+        const fs::path target = bin / "data" / c.file;
+        ASSERT_TRUE(fs::remove(target));
+        switch (c.kind) {
+        case Kind::Fifo: ASSERT_EQ(mkfifo(target.c_str(), 0600), 0); break;
+        case Kind::Device: fs::create_symlink("/dev/zero", target); break;
+        case Kind::Bytes: WriteFile(target, *c.bytes); break;
+        }
+        Script script;
+        script.Exit(24);
+        const RunResult r = Run(Quote(Clip("long").string()), script, "", (bin / "vornplay").string());
+        EXPECT_EQ(r.status, 255);
+        EXPECT_EQ(r.output, c.message);
+    }
+
+    // The settings file is optional: a FIFO in its place is not waited for.
+    fs::remove_all(dir / "bin");
+    Script script;
+    script.Exit(24);
+    WriteFile(dir / "script.txt", script.text);
+    ASSERT_EQ(mkfifo((dir / "fifo.cfg").c_str(), 0600), 0);
+    const std::string command = "cd " + Quote(dir.string()) + " && ln -sf fifo.cfg VORNPLAY.CFG && HOME=" +
+                                Quote(dir.string()) + " XDG_CONFIG_HOME=" + Quote(dir.string()) +
+                                " VORN_BACKEND=headless VORN_SCRIPT=script.txt VORN_TICKS_PER_PRESENT=12 timeout 60 " +
+                                Quote(kPlayer) + " >stdout.txt 2>stderr.txt";
+    EXPECT_EQ(Shell(command), 0);
 }
 
 TEST_F(E2eTest, HelpAndVersion) {
