@@ -419,6 +419,34 @@ TEST_F(FrameTest, WindowDestroyedAfterActivatingAnotherFromItsOwnScan) {
     EXPECT_EQ(mainPatch->scans, before + 1);
 }
 
+// A callback that activates another window ends the old window's scan: its later widgets must
+// not take a press (they would never be scanned again to give the mouse back).
+TEST_F(FrameTest, ActivatingAnotherWindowFromACallbackEndsTheScan) {
+    auto* main = new FrameWindow(10, 10, 300, 200, "Main", d());
+    auto* trigger = new Patch(0, 0, 10, 10, main, kRed);
+    auto* held = new Patch(100, 0, 140, 40, main, kGreen);
+    auto* other = new FrameWindow(350, 250, 200, 150, "Other", d());
+    auto* otherPatch = new Patch(0, 0, 40, 40, other, kBlue);
+    trigger->SetFocus();
+    bool fire = false;
+    trigger->onScan = [&fire, other] {
+        if (fire) other->Activate();
+    };
+    h.MoveTo(DX(main, 120), DY(main, 20));
+    h.Press();
+    fire = true;
+    h.Frame();
+    fire = false;
+    EXPECT_EQ(d()->ActiveWindow(), other);
+    EXPECT_EQ(held->scans, 0);
+    EXPECT_FALSE(held->pressed);
+    EXPECT_EQ(d()->kit->mouseFree, 1);
+    h.Release();
+    h.Frame();
+    h.Click(DX(other, 20), DY(other, 20));
+    EXPECT_EQ(otherPatch->releases, 1) << "the other window's widgets still get the mouse";
+}
+
 TEST_F(FrameTest, BoxDestroyedFromItsChildsCallback) {
     auto* w = new FrameWindow(100, 100, 300, 200, "Box", d());
     auto* box = new ContBox(0, 0, 150, 100, w, "Group");
