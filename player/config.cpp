@@ -1,6 +1,8 @@
 // The player's settings and the reader of "VORNPLAY.CFG": pairs of a [Key] line and a value line.
 #include "player/config.h"
 
+#include "player/datafile.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -132,12 +134,15 @@ FILE* OpenSettingsFile(const char* path) {
 
 }  // namespace
 
-void LoadConfig() {
+void LoadConfig() { LoadConfigFrom(DataDirectory()); }
+
+void LoadConfigFrom(const std::string& dataDir) {
     FILE* f = OpenSettingsFile("VORNPLAY.CFG");
     if (!f) {
         const std::string user = UserConfigPath();
         if (!user.empty()) f = OpenSettingsFile(user.c_str());
     }
+    if (!f && !dataDir.empty()) f = OpenSettingsFile((dataDir + "VORNPLAY.CFG").c_str());
     if (!f) return;
 
     char keyLine[kLineBuffer];

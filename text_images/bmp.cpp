@@ -2,9 +2,9 @@
 #include "text_images/bmp.h"
 
 #include <cstring>
-#include <vector>
 
 #include "graphics/byte_reader.h"
+#include "graphics/heap_array.h"
 #include "text_images/file_bytes.h"
 
 namespace {
@@ -107,9 +107,11 @@ int WriteBmp(const Surface* s, uint8_t* out, int bits, const unsigned char* pale
 int WriteBmpToFile(const Surface* s, const char* fileName, int bits, const unsigned char* palette) {
     const int64_t size = FileBytes(s, bits);
     if (size == 0) return 0;
-    std::vector<uint8_t> bytes(static_cast<size_t>(size));
-    if (!WriteBmp(s, bytes.data(), bits, palette)) return 0;
-    return WriteWholeFile(fileName, bytes.data(), bytes.size()) ? 1 : 0;
+    // A screenshot of a large screen must fail quietly when the memory is not there.
+    HeapArray<uint8_t> bytes;
+    if (!bytes.Resize(static_cast<size_t>(size))) return 0;
+    if (!WriteBmp(s, bytes.Data(), bits, palette)) return 0;
+    return WriteWholeFile(fileName, bytes.Data(), bytes.Size()) ? 1 : 0;
 }
 
 int ReadBmpFromFile(Surface* s, const char* fileName, int bits, unsigned char* palette) {

@@ -492,4 +492,74 @@ TEST_F(E2eTest, HelpAndVersion) {
     EXPECT_NE(version.output.find("libmpeg2"), std::string::npos);
 }
 
+// An MPEG-1 and a Theora encoding of the same moving pattern, played through the real player:
+// each shot is the centred picture of the frame due when it is taken, against FFmpeg's decoding of the
+// same file. Theora's reconstruction is exact by its definition, so its shots must match to the
+// pixel; MPEG decoders may differ in the last bit of the inverse transform, so MPEG shots must
+// be close to the due frame and closer to it than to its neighbours.
+TEST_F(E2eTest, MpegAndTheoraShowTheFrameDueAtEachTick) {
+    struct Codec {
+        const char* file;
+        const char* encode;
+        bool exact;
+    };
+    const Codec codecs[] = {
+        {"clip.mpg", "-c:v mpeg1video -q:v 2 -g 12 -bf 2 -f mpeg", false},
+        {"clip.ogg", "-c:v libtheora -q:v 7 -g 30 -f ogg", true},
+    };
+    for (const Codec& codec : codecs) {
+        SCOPED_TRACE(codec.file);
+        const fs::path clip = dir / codec.file, yuv = dir / "decoded.yuv";
+        const std::string make = "ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc2=size=352x288:rate=25 "
+                                 "-frames:v 20 " + std::string(codec.encode) + " " + Quote(clip.string()) +
+                                 " && ffmpeg -nostdin -loglevel error -y -i " + Quote(clip.string()) +
+                                 " -fps_mode passthrough -f rawvideo -pix_fmt yuv420p " + Quote(yuv.string());
+        if (Shell(make) != 0) GTEST_SKIP() << "ffmpeg could not make " << codec.file;
+        const std::string raw = ReadFile(yuv);
+        const size_t frameBytes = kClipW * kClipH * 3 / 2;
+        std::vector<Image> decoded;
+        for (size_t at = 0; at + frameBytes <= raw.size(); at += frameBytes)
+            decoded.push_back(fsref::Centred(
+                fsref::ConvertI420(reinterpret_cast<const uint8_t*>(raw.data() + at), kClipW, kClipH), 640, 480));
+        ASSERT_EQ(decoded.size(), 20u);
+
+        // The previous codec's shots would take the names.
+        for (char letter : {'R', 'S', 'T'}) fs::remove(dir / (std::string("VORNPLY") + letter + ".BMP"));
+        Script script;
+        const unsigned ticks[] = {24, 60, 144};
+        for (unsigned tick : ticks) script.Screenshot(tick);
+        script.Exit(200);
+        // Chroma taken from the nearest sample, as the reference converts it.
+        const std::string config = Settings(false, false, false, false) + "[InterpolateUV]\n0\n";
+        ASSERT_EQ(Run(Quote(clip.string()), script, config).status, 0);
+        for (size_t i = 0; i < std::size(ticks); ++i) {
+            // The shot is taken one iteration (12 ticks) after the Alt, and the first picture is
+            // shown from the open on: frame k is on screen from tick 12k.
+            const size_t due = (ticks[i] + 12) / 12;
+            SCOPED_TRACE("shot at tick " + std::to_string(ticks[i]) + ", frame " + std::to_string(due));
+            const Image shot = Shot(static_cast<char>('R' + i));
+            if (codec.exact) {
+                EXPECT_EQ(fsref::Compare(decoded[due], shot), "");
+                continue;
+            }
+            // Squared error per pixel over the RGB565 channels, scaled to 8 bits.
+            const auto error = [&](const Image& want) {
+                double sum = 0;
+                for (size_t p = 0; p < want.pixels.size() && p < shot.pixels.size(); ++p) {
+                    const int a = want.pixels[p], b = shot.pixels[p];
+                    const int dr = ((a >> 11) - (b >> 11)) * 8, dg = (((a >> 5) & 63) - ((b >> 5) & 63)) * 4,
+                              db = ((a & 31) - (b & 31)) * 8;
+                    sum += dr * dr + dg * dg + db * db;
+                }
+                return sum / (3.0 * kClipW * kClipH);
+            };
+            ASSERT_EQ(shot.pixels.size(), decoded[due].pixels.size());
+            const double own = error(decoded[due]);
+            EXPECT_LT(own, 6.5) << "not the due frame's picture (PSNR under 40 dB)";
+            EXPECT_LT(own, error(decoded[due - 1]));
+            EXPECT_LT(own, error(decoded[due + 1]));
+        }
+    }
+}
+
 }  // namespace
