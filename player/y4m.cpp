@@ -284,6 +284,13 @@ int OpenY4m(const char* path) {
     PlayerState.fps = header.fps;
     PlayerState.total = static_cast<uint64_t>(size);
     PlayerState.position = static_cast<uint64_t>(n);
+    // The first picture is in the video surface before the clock starts, as with the other
+    // sources: otherwise every frame of this kind of file would show one period late.
+    if (NextFrameY4m(0) != 1) {
+        ReleaseAll();
+        PlayerState.endOfStream = false;
+        return 1;
+    }
     OpenEpilogue(path);
     return 0;
 }

@@ -54,7 +54,8 @@ void WriteFile(const fs::path& p, const std::string& text) {
 struct Script {
     std::string text;
     void Keys(unsigned tick, const char* bytes) { text += std::to_string(tick) + " " + bytes + "\n"; }
-    // Alt is taken at `tick`, S one iteration later: the shot shows frame tick / 12 (from 0).
+    // Alt is taken at `tick`, S one iteration later: the shot shows frame tick / 12 + 1 (from 0,
+    // which the open shows).
     void Screenshot(unsigned tick) { Keys(tick, "38 1F 9F B8"); }
     void Exit(unsigned tick) { Keys(tick, "38 2D AD B8"); }
 };
@@ -177,7 +178,7 @@ TEST_F(E2eTest, CentredAndFittedWithAndWithoutSmoothing) {
         script.Exit(108);
         const RunResult r = Run(Quote(Clip("long").string()), script, Settings(c.smooth, false, false, c.fit));
         EXPECT_EQ(r.status, 0) << r.output;
-        Image want = c.fit ? fsref::Fitted(frames[5], 640, 480) : fsref::Centred(frames[5], 640, 480);
+        Image want = c.fit ? fsref::Fitted(frames[6], 640, 480) : fsref::Centred(frames[6], 640, 480);
         if (c.smooth) want = fsref::Smoothed(want);
         EXPECT_EQ(fsref::Compare(want, Shot('R')), "");
         fs::remove(dir / "VORNPLYR.BMP");
@@ -194,8 +195,8 @@ TEST_F(E2eTest, CifFrameSitsAt143And95) {
     const Image shot = Shot('R');
     ASSERT_EQ(shot.width, 640);
     // Rows counted upward: 95 .. 382, so from the top 97 .. 384.
-    EXPECT_EQ(shot.At(143, 384), frames[2].At(0, kClipH - 1));
-    EXPECT_EQ(shot.At(143 + kClipW - 1, 97), frames[2].At(kClipW - 1, 0));
+    EXPECT_EQ(shot.At(143, 384), frames[3].At(0, kClipH - 1));
+    EXPECT_EQ(shot.At(143 + kClipW - 1, 97), frames[3].At(kClipW - 1, 0));
     EXPECT_EQ(shot.At(142, 200), 0);
     EXPECT_EQ(shot.At(143 + kClipW, 200), 0);
     EXPECT_EQ(shot.At(300, 96), 0);
@@ -211,7 +212,7 @@ TEST_F(E2eTest, TimeOverlayAfterSixtyFrames) {
     script.Exit(62 * 12);
     const RunResult r = Run(Quote(Clip("long").string()), script, "");
     EXPECT_EQ(r.status, 0) << r.output;
-    const Image want = WithOverlay(fsref::Smoothed(fsref::Centred(frames[59], 640, 480)), "00:00:02", 4);
+    const Image want = WithOverlay(fsref::Smoothed(fsref::Centred(frames[60], 640, 480)), "00:00:02", 4);
     const Image shot = Shot('R');
     EXPECT_EQ(fsref::Compare(want, shot), "");
     int white = 0;
@@ -224,41 +225,41 @@ TEST_F(E2eTest, TimeOverlayAfterSixtyFrames) {
 TEST_F(E2eTest, FunctionKeysToggleTheComposition) {
     ASSERT_TRUE(fontLoaded);
     Script script;
-    script.Screenshot(24);        // R: frame 2, centred, plain
+    script.Screenshot(24);        // R: frame 3, centred, plain
     script.Keys(60, "3E BE");     // F4: no effect in full screen
     script.Keys(84, "57 D7");     // F11: fit
-    script.Screenshot(108);       // S: frame 9
+    script.Screenshot(108);       // S: frame 10
     script.Keys(144, "3F BF");    // F5: smoothing
-    script.Screenshot(168);       // T: frame 14
+    script.Screenshot(168);       // T: frame 15
     script.Keys(204, "41 C1");    // F7: time
-    script.Screenshot(228);       // U: frame 19
+    script.Screenshot(228);       // U: frame 20
     script.Keys(264, "40 C0");    // F6: fps
-    script.Screenshot(288);       // V: frame 24
+    script.Screenshot(288);       // V: frame 25
     script.Exit(336);
     const RunResult r = Run(Quote(Clip("long").string()), script, Settings(false, false, false, false));
     EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_EQ(fsref::Compare(fsref::Centred(frames[2], 640, 480), Shot('R')), "") << "plain";
-    EXPECT_EQ(fsref::Compare(fsref::Fitted(frames[9], 640, 480), Shot('S')), "") << "after F4, F11";
-    EXPECT_EQ(fsref::Compare(fsref::Smoothed(fsref::Fitted(frames[14], 640, 480)), Shot('T')), "") << "after F5";
-    EXPECT_EQ(fsref::Compare(WithOverlay(fsref::Smoothed(fsref::Fitted(frames[19], 640, 480)), "00:00:00", 4), Shot('U')), "")
+    EXPECT_EQ(fsref::Compare(fsref::Centred(frames[3], 640, 480), Shot('R')), "") << "plain";
+    EXPECT_EQ(fsref::Compare(fsref::Fitted(frames[10], 640, 480), Shot('S')), "") << "after F4, F11";
+    EXPECT_EQ(fsref::Compare(fsref::Smoothed(fsref::Fitted(frames[15], 640, 480)), Shot('T')), "") << "after F5";
+    EXPECT_EQ(fsref::Compare(WithOverlay(fsref::Smoothed(fsref::Fitted(frames[20], 640, 480)), "00:00:00", 4), Shot('U')), "")
         << "after F7";
     // Every loop iteration takes 12 ticks of 300 per second: 25 images a second.
-    const Image fps = WithOverlay(fsref::Smoothed(fsref::Fitted(frames[24], 640, 480)), "025 fps", 5);
+    const Image fps = WithOverlay(fsref::Smoothed(fsref::Fitted(frames[25], 640, 480)), "025 fps", 5);
     EXPECT_EQ(fsref::Compare(WithOverlay(fps, "00:00:01", 4), Shot('V')), "") << "after F6";
 }
 
 // Space+Tab pauses (the frame stays), and again resumes from the same frame without a jump.
 TEST_F(E2eTest, SpaceTabPausesAndResumes) {
     Script script;
-    script.Keys(48, "39 0F 8F B9");  // Tab taken at 60, after frame 4 was stepped
-    script.Screenshot(96);           // R: still frame 4
+    script.Keys(48, "39 0F 8F B9");  // Tab taken at 60, after frame 5 was stepped
+    script.Screenshot(96);           // R: still frame 5
     script.Keys(120, "39 0F 8F B9"); // resumes at 132
     script.Screenshot(144);          // S: S taken at 156, the second frame after the pause
     script.Exit(192);
     const RunResult r = Run(Quote(Clip("long").string()), script, Settings(false, false, false, false));
     EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_EQ(fsref::Compare(fsref::Centred(frames[4], 640, 480), Shot('R')), "") << "paused";
-    EXPECT_EQ(fsref::Compare(fsref::Centred(frames[6], 640, 480), Shot('S')), "") << "resumed";
+    EXPECT_EQ(fsref::Compare(fsref::Centred(frames[5], 640, 480), Shot('R')), "") << "paused";
+    EXPECT_EQ(fsref::Compare(fsref::Centred(frames[7], 640, 480), Shot('S')), "") << "resumed";
 }
 
 TEST_F(E2eTest, EndOfFileWithoutLoopShowsTheWindow) {
@@ -274,11 +275,11 @@ TEST_F(E2eTest, EndOfFileWithoutLoopShowsTheWindow) {
 TEST_F(E2eTest, EndOfFileWithLoopRestarts) {
     Script script;
     script.Keys(0, "43 C3");
-    script.Screenshot(168);  // the reopen at tick 132 restarts the clock: frame 3 at tick 180
+    script.Screenshot(168);  // the end is met at tick 120 and the reopen shows frame 0: frame 5 at tick 180
     script.Exit(216);
     const RunResult r = Run(Quote(Clip("short").string()), script, Settings(false, false, false, false));
     EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_EQ(fsref::Compare(fsref::Centred(frames[3], 640, 480), Shot('R')), "");
+    EXPECT_EQ(fsref::Compare(fsref::Centred(frames[5], 640, 480), Shot('R')), "");
 }
 
 // Space+Enter leaves full screen for the window and comes back; the file plays on meanwhile.
@@ -287,12 +288,12 @@ TEST_F(E2eTest, SpaceEnterSwitchesToTheWindowAndBack) {
     script.Keys(48, "39 1C 9C B9");   // Enter taken at 60
     script.Screenshot(96);            // R: the window
     script.Keys(144, "39 1C 9C B9");  // back to full screen at 156
-    script.Screenshot(192);           // S: frame 16
+    script.Screenshot(192);           // S: frame 17
     script.Exit(240);
     const RunResult r = Run(Quote(Clip("long").string()), script, Settings(false, false, false, false));
     EXPECT_EQ(r.status, 0) << r.output;
     ExpectDesktop(Shot('R'));
-    EXPECT_EQ(fsref::Compare(fsref::Centred(frames[16], 640, 480), Shot('S')), "");
+    EXPECT_EQ(fsref::Compare(fsref::Centred(frames[17], 640, 480), Shot('S')), "");
 }
 
 TEST_F(E2eTest, WithoutAFileTheWindowShows) {
@@ -315,7 +316,7 @@ TEST_F(E2eTest, ScreenshotTakesTheFirstFreeName) {
     script.Exit(72);
     ASSERT_EQ(Run(Quote(Clip("long").string()), script, Settings(false, false, false, false)).status, 0);
     for (const char* kept : {"VORNPLYR.BMP", "VORNPLYS.BMP", "VORNPLYT.BMP"}) EXPECT_EQ(ReadFile(dir / kept), "x") << kept;
-    EXPECT_EQ(fsref::Compare(fsref::Centred(frames[2], 640, 480), Shot('U')), "");
+    EXPECT_EQ(fsref::Compare(fsref::Centred(frames[3], 640, 480), Shot('U')), "");
     EXPECT_FALSE(fs::exists(dir / "VORNPLYV.BMP"));
 }
 
@@ -348,7 +349,7 @@ TEST_F(E2eTest, VideoModeAndItsFallback) {
         const RunResult r = Run(Quote(Clip("long").string()), script,
                                 std::string("[VideoMode]\n") + c.mode + "\n" + Settings(false, false, false, false));
         EXPECT_EQ(r.status, 0) << r.output;
-        EXPECT_EQ(fsref::Compare(fsref::Centred(frames[2], c.w, c.h), Shot('R')), "");
+        EXPECT_EQ(fsref::Compare(fsref::Centred(frames[3], c.w, c.h), Shot('R')), "");
         fs::remove(dir / "VORNPLYR.BMP");
     }
 }

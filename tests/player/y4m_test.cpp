@@ -175,9 +175,8 @@ TEST_F(Y4mTest, HeaderGrammar) {
         EXPECT_EQ(VideoSurface.width, c.width);
         EXPECT_EQ(VideoSurface.height, c.height);
         EXPECT_EQ(PlayerState.total, header.size() + 2 * frame.size());
-        EXPECT_EQ(PlayerState.position, header.size());
-        // The frame size shows the chroma layout: a wrong one reads past the frames or short.
-        EXPECT_EQ(NextFrameY4m(0), 1);
+        // The open has read the first frame; its size shows the chroma layout: a wrong one
+        // reads past the frames or short.
         EXPECT_EQ(PlayerState.position, header.size() + frame.size());
         EXPECT_EQ(NextFrameY4m(0), 1);
         EXPECT_EQ(NextFrameY4m(0), 0);
@@ -193,8 +192,8 @@ TEST_F(Y4mTest, HeaderLineLimits) {
     const std::string longest = start + std::string(1022 - start.size(), 'a');  // 1023 with the LF
     std::string path = WriteFile("long.y4m", longest + "\n" + frame);
     EXPECT_EQ(OpenY4m(path.c_str()), 0);
-    EXPECT_EQ(PlayerState.position, 1023u);
-    EXPECT_EQ(NextFrameY4m(0), 1);
+    EXPECT_EQ(PlayerState.position, 1023u + frame.size()) << "the open reads the first frame";
+    EXPECT_EQ(NextFrameY4m(0), 0);
     CloseY4m();
 
     struct Bad {
@@ -205,6 +204,8 @@ TEST_F(Y4mTest, HeaderLineLimits) {
         {"no line feed within 1023 bytes", longest + "a\n" + frame},
         {"no line feed at all", "YUV4MPEG2 W12 H10"},
         {"empty file", ""},
+        {"a header and no frame", "YUV4MPEG2 W12 H10\n"},
+        {"a header and a cut frame", "YUV4MPEG2 W12 H10\n" + frame.substr(0, frame.size() - 1)},
     };
     for (const Bad& b : bad) {
         SCOPED_TRACE(b.what);
@@ -267,7 +268,9 @@ TEST_F(Y4mTest, FrameLines) {
     const int greys[] = {16, 60, 100, 140};
     for (int k = 0; k < 4; ++k) {
         SCOPED_TRACE(k);
-        ASSERT_EQ(NextFrameY4m(0), 1);
+        if (k > 0) {
+            ASSERT_EQ(NextFrameY4m(0), 1);
+        }
         ExpectGrey(greys[k], 12, 10);
         EXPECT_EQ(PlayerState.position, positions[static_cast<size_t>(k)]);
     }
@@ -298,7 +301,6 @@ TEST_F(Y4mTest, ALongStretchWithoutAFrameLineEndsTheStream) {
         SCOPED_TRACE(c.junk.size());
         const std::string path = WriteFile("stretch.y4m", head + c.junk + "FRAME\n" + GreyFrame420(12, 10, 100));
         ASSERT_EQ(OpenY4m(path.c_str()), 0);
-        ASSERT_EQ(NextFrameY4m(0), 1);
         EXPECT_EQ(NextFrameY4m(0), c.nextShown ? 1 : 0);
         EXPECT_EQ(PlayerState.endOfStream, !c.nextShown);
         if (c.nextShown) ExpectGrey(100, 12, 10);
@@ -326,7 +328,8 @@ TEST_F(Y4mTest, SkippingSeeksOverFramesAndCountsThem) {
     const std::string path = WriteFile("skip.y4m", file);
 
     ASSERT_EQ(OpenY4m(path.c_str()), 0);
-    ASSERT_EQ(NextFrameY4m(3), 1);
+    ExpectGrey(16, 12, 10);
+    ASSERT_EQ(NextFrameY4m(2), 1);
     ExpectGrey(140, 12, 10);
     EXPECT_EQ(PlayerState.position, header + 4 * frame) << "four frame lines and four frames";
     ASSERT_EQ(NextFrameY4m(0), 1);
@@ -339,7 +342,7 @@ TEST_F(Y4mTest, SkippingSeeksOverFramesAndCountsThem) {
     EXPECT_TRUE(PlayerState.endOfStream);
     ASSERT_EQ(OpenY4m(path.c_str()), 0);
     ASSERT_EQ(NextFrameY4m(-2), 1) << "a negative count skips nothing";
-    ExpectGrey(16, 12, 10);
+    ExpectGrey(60, 12, 10);
 }
 
 bool HaveFfmpeg() { return std::system("ffmpeg -version > /dev/null 2>&1") == 0; }
@@ -390,15 +393,11 @@ TEST_F(Y4mTest, FramesMatchFfmpegDecoding) {
             EXPECT_FLOAT_EQ(PlayerState.fps, 30000.0f / 1001.0f);
             ASSERT_EQ(VideoSurface.width, w);
             ASSERT_EQ(VideoSurface.height, h);
-            for (int row = 0; row < h; ++row) {
-                for (int x = 0; x < w; ++x) {
-                    uint8_t* p = VideoSurface.buffer + static_cast<ptrdiff_t>(row) * VideoSurface.bytesPerLine + 2 * x;
-                    p[0] = kSentinel & 0xFF;
-                    p[1] = kSentinel >> 8;
-                }
-            }
+            // The open converted the first frame; the columns it leaves are marked after it.
             for (int f = 0; f < kFrames; ++f) {
-                ASSERT_EQ(NextFrameY4m(0), 1) << "frame " << f;
+                if (f > 0) {
+                    ASSERT_EQ(NextFrameY4m(0), 1) << "frame " << f;
+                }
                 const uint8_t* yp = decoded.data() + f * frameSize;
                 const uint8_t* up = yp + static_cast<size_t>(w) * h;
                 const uint8_t* vp = up + static_cast<size_t>(cw) * ch;
@@ -420,11 +419,19 @@ TEST_F(Y4mTest, FramesMatchFfmpegDecoding) {
                         const uint16_t want = x < converted ? RefPixel(yp[row * w + x], sample(up, row, x), sample(vp, row, x))
                                                             : kSentinel;
                         const uint16_t got = SurfacePixel(x, row);
+                        if (f == 0 && x >= converted) continue;
                         if (got != want) {
                             ADD_FAILURE() << "frame " << f << " pixel " << x << "," << row << ": want 0x" << std::hex
                                           << want << " got 0x" << got;
                             ++mismatches;
                         }
+                    }
+                }
+                for (int row = 0; row < h; ++row) {
+                    for (int x = converted; x < w; ++x) {
+                        uint8_t* p = VideoSurface.buffer + static_cast<ptrdiff_t>(row) * VideoSurface.bytesPerLine + 2 * x;
+                        p[0] = kSentinel & 0xFF;
+                        p[1] = kSentinel >> 8;
                     }
                 }
             }
@@ -473,7 +480,7 @@ TEST_F(Y4mTest, PlaysThroughTheEngine) {
         }
         ++steps;
     }
-    EXPECT_EQ(steps, 5) << "four frames, then the end";
+    EXPECT_EQ(steps, 4) << "the first frame shown from the open, three more, then the end";
     EXPECT_EQ(view.caption, "VORN Video Player 0.51");
     EXPECT_EQ(VideoSurface.buffer, nullptr);
     SetPlayerView(nullptr);
