@@ -128,6 +128,9 @@ struct Operation {
     uint32_t background;
     std::function<void(int, int, int, int)> draw;
     std::function<uint32_t(int i)> expect;  // the background value: left as it was
+    // For the patterned operations, the solid line of the same depth: the pixels a pattern may
+    // choose from, which the pattern's gaps would hide.
+    std::function<void(int, int, int, int)> outline = nullptr;
 };
 
 constexpr uint32_t kPattern = 0x9E3779B9u;  // irregular, so that every phase looks different
@@ -150,7 +153,8 @@ std::vector<Operation> Operations() {
          },
          solid16},
         {"DrawLinePattern16", 16, kBg16, [](int a, int b, int c, int d) { DrawLinePattern16(a, b, c, d, kColour, kPattern); },
-         [](int i) -> uint32_t { return PatternBit(i) ? kColour : kBg16; }},
+         [](int i) -> uint32_t { return PatternBit(i) ? kColour : kBg16; },
+         [](int a, int b, int c, int d) { DrawLine16(a, b, c, d, kColour); }},
         {"DrawLineTinted16", 16, kBg16, [](int a, int b, int c, int d) { DrawLineTinted16(a, b, c, d, kBlendColour); }, blended},
         {"DrawLineTintedP16", 16, kBg16,
          [](int a, int b, int c, int d) {
@@ -160,7 +164,8 @@ std::vector<Operation> Operations() {
          blended},
         {"DrawLinePatternTinted16", 16, kBg16,
          [](int a, int b, int c, int d) { DrawLinePatternTinted16(a, b, c, d, kBlendColour, kPattern); },
-         [tinted](int i) -> uint32_t { return PatternBit(i) ? tinted : kBg16; }},
+         [tinted](int i) -> uint32_t { return PatternBit(i) ? tinted : kBg16; },
+         [](int a, int b, int c, int d) { DrawLine16(a, b, c, d, kColour); }},
         {"DrawLine8", 8, kBg8, [](int a, int b, int c, int d) { DrawLine8(a, b, c, d, kIndex); },
          [](int) -> uint32_t { return kIndex; }},
         {"DrawLineP8", 8, kBg8,
@@ -170,7 +175,8 @@ std::vector<Operation> Operations() {
          },
          [](int) -> uint32_t { return kIndex; }},
         {"DrawLinePattern8", 8, kBg8, [](int a, int b, int c, int d) { DrawLinePattern8(a, b, c, d, kIndex, kPattern); },
-         [](int i) -> uint32_t { return PatternBit(i) ? kIndex : kBg8; }},
+         [](int i) -> uint32_t { return PatternBit(i) ? kIndex : kBg8; },
+         [](int a, int b, int c, int d) { DrawLine8(a, b, c, d, kIndex); }},
     };
 }
 
@@ -314,6 +320,191 @@ TEST(LineModel, LongLines) {
         for (const Line& l : lines) checker.Check(l);
         checker.EndBatch();
         EXPECT_EQ(checker.failures(), 0) << op.name << checker.examples();
+    }
+}
+
+// The part of the segment inside the box with exact geometry, as parameters t0 <= t1 from the
+// first end to the second; false when the segment misses the box.
+bool VisibleStretch(const Line& l, const Box& b, double& t0, double& t1) {
+    t0 = 0;
+    t1 = 1;
+    const double dx = l.x2 - l.x1, dy = l.y2 - l.y1;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {double(l.x1) - b.minX, double(b.maxX) - l.x1, double(l.y1) - b.minY, double(b.maxY) - l.y1};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0) return false;
+        } else if (p[i] < 0) {
+            t0 = std::max(t0, q[i] / p[i]);
+        } else {
+            t1 = std::min(t1, q[i] / p[i]);
+        }
+    }
+    return t0 <= t1;
+}
+
+using Paint = std::vector<std::pair<Px, uint32_t>>;
+
+Paint Sorted(Paint p) {
+    std::sort(p.begin(), p.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    return p;
+}
+
+Paint PaintOf(const std::vector<Px>& walk, const Operation& op) {
+    Paint out;
+    for (size_t i = 0; i < walk.size(); ++i) {
+        const uint32_t v = op.expect(static_cast<int>(i));
+        if (v != op.background) out.push_back({walk[i], v});
+    }
+    return Sorted(out);
+}
+
+std::vector<Px> Positions(const Paint& p) {
+    std::vector<Px> out;
+    for (const auto& [px, v] : p) out.push_back(px);
+    return out;
+}
+
+// A line with an end outside the view has that end moved onto the border and is then walked
+// between its new ends. How the moved coordinate rounds is left open, so this checks what holds
+// whichever way it rounds: the pixels are the walk between two end points, each an inside end of
+// the line or a point of the border; each pixel lies within two of the unclipped line's pixel on
+// the same column (row, when mostly vertical), one for the truncated end and one for the walk's
+// own rounding; every column of the truly visible stretch is drawn, bar one at each moved end;
+// and the pattern starts at the first end of that walk. Returns what is wrong, or nothing.
+std::string ClipFault(const Line& l, const Box& view, const Operation& op, Canvas& canvas) {
+    canvas.Reset();
+    op.draw(l.x1, l.y1, l.x2, l.y2);
+    const Paint got = Sorted(canvas.Changed());
+    Paint outline = got;
+    if (op.outline) {
+        canvas.Reset();
+        op.outline(l.x1, l.y1, l.x2, l.y2);
+        outline = Sorted(canvas.Changed());
+    }
+    for (const Paint* p : std::initializer_list<const Paint*>{&got, &outline})
+        for (const auto& [px, v] : *p)
+            if (!view.Has(px.x, px.y)) return "paints outside the view at (" + std::to_string(px.x) + "," + std::to_string(px.y) + ")";
+    std::vector<Px> walk;
+    const bool insideA = view.Has(l.x1, l.y1), insideB = view.Has(l.x2, l.y2);
+    if ((l.x1 < view.minX && l.x2 < view.minX) || (l.x1 > view.maxX && l.x2 > view.maxX) ||
+        (l.y1 < view.minY && l.y2 < view.minY) || (l.y1 > view.maxY && l.y2 > view.maxY)) {
+        walk.clear();
+    } else if (l.y1 == l.y2) {  // horizontal and vertical lines are cut exactly
+        Walk(std::clamp(l.x1, view.minX, view.maxX), l.y1, std::clamp(l.x2, view.minX, view.maxX), l.y2, walk);
+    } else if (l.x1 == l.x2) {
+        Walk(l.x1, std::clamp(l.y1, view.minY, view.maxY), l.x2, std::clamp(l.y2, view.minY, view.maxY), walk);
+    } else if (insideA && insideB) {
+        Walk(l.x1, l.y1, l.x2, l.y2, walk);
+    } else {
+        // Coverage of the visible stretch, in the unclipped line's major axis.
+        const bool shallow = std::abs(l.x2 - l.x1) >= std::abs(l.y2 - l.y1);
+        auto major = [&](const Px& p) { return shallow ? p.x : p.y; };
+        auto minor = [&](const Px& p) { return shallow ? p.y : p.x; };
+        double t0, t1;
+        if (VisibleStretch(l, view, t0, t1)) {
+            const double m0 = shallow ? l.x1 + t0 * (l.x2 - l.x1) : l.y1 + t0 * (l.y2 - l.y1);
+            const double m1 = shallow ? l.x1 + t1 * (l.x2 - l.x1) : l.y1 + t1 * (l.y2 - l.y1);
+            const int lo = static_cast<int>(std::ceil(std::min(m0, m1) - 1e-9)) + 1;
+            const int hi = static_cast<int>(std::floor(std::max(m0, m1) + 1e-9)) - 1;
+            std::vector<bool> seen(static_cast<size_t>(std::max(0, hi - lo + 1)));
+            for (const auto& [px, v] : outline)
+                if (major(px) >= lo && major(px) <= hi) seen[major(px) - lo] = true;
+            for (int m = lo; m <= hi; ++m)
+                if (!seen[m - lo]) return "leaves out " + std::string(shallow ? "column " : "row ") + std::to_string(m);
+        }
+        if (outline.empty()) return got.empty() ? "" : "draws a pattern without its line";
+        // Within one of the unclipped line.
+        Walk(l.x1, l.y1, l.x2, l.y2, walk);
+        const int first = major(walk.front());
+        for (const auto& [px, v] : outline) {
+            const int k = major(px) - first;
+            if (k < 0 || k >= static_cast<int>(walk.size()) || std::abs(minor(px) - minor(walk[k])) > 2)
+                return "strays from the line at (" + std::to_string(px.x) + "," + std::to_string(px.y) + ")";
+        }
+        // The walk between its own ends: the extreme pixels along its longer axis, the far
+        // coordinate of each within one.
+        const std::vector<Px> pixels = Positions(outline);
+        auto endOk = [&](const Px& e) {
+            return (insideA && e == Px{l.x1, l.y1}) || (insideB && e == Px{l.x2, l.y2}) ||
+                   (view.Has(e.x, e.y) && (e.x == view.minX || e.x == view.maxX || e.y == view.minY || e.y == view.maxY));
+        };
+        bool found = false;
+        std::vector<Px> candidate;
+        for (int axis = 0; axis < 2 && !found; ++axis) {
+            auto along = [&](const Px& p) { return axis == 0 ? p.x : p.y; };
+            const auto [lowest, highest] = std::minmax_element(pixels.begin(), pixels.end(),
+                                                               [&](const Px& a, const Px& b) { return along(a) < along(b); });
+            if (along(*highest) - along(*lowest) + 1 != static_cast<int>(pixels.size())) continue;
+            for (int da = -1; da <= 1 && !found; ++da)
+                for (int db = -1; db <= 1 && !found; ++db) {
+                    const Px a = axis == 0 ? Px{lowest->x, lowest->y + da} : Px{lowest->x + da, lowest->y};
+                    const Px b = axis == 0 ? Px{highest->x, highest->y + db} : Px{highest->x + db, highest->y};
+                    if (!endOk(a) || !endOk(b)) continue;
+                    if (insideA && !(a == Px{l.x1, l.y1} || b == Px{l.x1, l.y1})) continue;
+                    if (insideB && !(a == Px{l.x2, l.y2} || b == Px{l.x2, l.y2})) continue;
+                    Walk(a.x, a.y, b.x, b.y, candidate);
+                    std::sort(candidate.begin(), candidate.end());
+                    if (candidate == pixels) {
+                        found = true;
+                        Walk(a.x, a.y, b.x, b.y, walk);
+                    }
+                }
+        }
+        if (!found) return "is no walk between a kept end and the border:" + Describe(outline);
+    }
+    const Paint want = PaintOf(walk, op);
+    if (got != want) return "differs:\n    want" + Describe(want) + "\n    got " + Describe(got);
+    return "";
+}
+
+// Lines cut by the view: through it, from inside to outside, shallow and steep, past the
+// corners, from far away, and axis lines, in a view that is not centred on the origin.
+TEST(LineModel, ClippedLines) {
+    const Box view{-20, -15, 24, 20};
+    std::mt19937 rng(77);
+    auto rand = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    auto inside = [&]() { return Px{rand(view.minX, view.maxX), rand(view.minY, view.maxY)}; };
+    auto around = [&](int reach) { return Px{rand(view.minX - reach, view.maxX + reach), rand(view.minY - reach, view.maxY + reach)}; };
+    // Near a corner or from far away a move worked out from the first move's truncated point
+    // went many pixels astray: these were cut short, drawn past their inside end, or lost.
+    std::vector<Line> lines{{24, 19, -64, 22}, {15, 20, -60, 61}, {-47, 17, 32, 24}, {-7, -12, -1497, -336}};
+    for (int i = 0; i < 3000; ++i) {
+        Px a = around(50), b = around(50);
+        switch (i % 8) {
+            case 0:
+            case 1: a = inside(); break;
+            case 2: break;
+            case 3: {  // past a corner, within two pixels of it
+                const Px c{rand(0, 1) ? view.minX : view.maxX, rand(0, 1) ? view.minY : view.maxY};
+                const Px o{c.x + rand(-2, 2), c.y + rand(-2, 2)};
+                const int dx = rand(-40, 40), dy = rand(-40, 40), k = rand(1, 3);
+                a = {o.x + dx, o.y + dy};
+                b = {o.x - k * dx, o.y - k * dy};
+                break;
+            }
+            case 4: b.y = a.y + rand(-3, 3); break;  // nearly horizontal
+            case 5: b.x = a.x + rand(-3, 3); break;  // nearly vertical
+            case 6: a = inside(), b = around(2000); break;
+            case 7:  // from a border point, or axis lines
+                a = inside();
+                if (rand(0, 1)) a.x = rand(0, 1) ? view.minX : view.maxX; else a.y = rand(0, 1) ? view.minY : view.maxY;
+                if (i % 16 == 15) (rand(0, 1) ? b.x : b.y) = rand(0, 1) ? a.x : a.y;
+                if (i % 32 == 31) b.y = a.y;
+                break;
+        }
+        lines.push_back({a.x, a.y, b.x, b.y});
+    }
+    for (const Operation& op : Operations()) {
+        Canvas canvas(view.maxX - view.minX + 9, view.maxY - view.minY + 9, op.bpp, 4 - view.minX, 4 - view.minY, view, op.background);
+        SelectSurface(&canvas.s);
+        int failures = 0;
+        std::string examples;
+        for (const Line& l : lines) {
+            const std::string fault = ClipFault(l, view, op, canvas);
+            if (!fault.empty() && ++failures <= 5) examples += "\n  " + Describe(l) + " " + fault;
+        }
+        EXPECT_EQ(failures, 0) << op.name << examples;
     }
 }
 
