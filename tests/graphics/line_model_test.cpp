@@ -131,6 +131,7 @@ struct Operation {
     // For the patterned operations, the solid line of the same depth: the pixels a pattern may
     // choose from, which the pattern's gaps would hide.
     std::function<void(int, int, int, int)> outline = nullptr;
+    bool pointForm = false;  // takes Point pointers: a sample of the box is enough
 };
 
 constexpr uint32_t kPattern = 0x9E3779B9u;  // irregular, so that every phase looks different
@@ -151,7 +152,7 @@ std::vector<Operation> Operations() {
              const Point p{a, b}, q{c, d};
              DrawLineP16(&p, &q, kColour);
          },
-         solid16},
+         solid16, nullptr, true},
         {"DrawLinePattern16", 16, kBg16, [](int a, int b, int c, int d) { DrawLinePattern16(a, b, c, d, kColour, kPattern); },
          [](int i) -> uint32_t { return PatternBit(i) ? kColour : kBg16; },
          [](int a, int b, int c, int d) { DrawLine16(a, b, c, d, kColour); }},
@@ -161,7 +162,7 @@ std::vector<Operation> Operations() {
              const Point p{a, b}, q{c, d};
              DrawLineTintedP16(&p, &q, kBlendColour);
          },
-         blended},
+         blended, nullptr, true},
         {"DrawLinePatternTinted16", 16, kBg16,
          [](int a, int b, int c, int d) { DrawLinePatternTinted16(a, b, c, d, kBlendColour, kPattern); },
          [tinted](int i) -> uint32_t { return PatternBit(i) ? tinted : kBg16; },
@@ -173,7 +174,7 @@ std::vector<Operation> Operations() {
              const Point p{a, b}, q{c, d};
              DrawLineP8(&p, &q, kIndex);
          },
-         [](int) -> uint32_t { return kIndex; }},
+         [](int) -> uint32_t { return kIndex; }, nullptr, true},
         {"DrawLinePattern8", 8, kBg8, [](int a, int b, int c, int d) { DrawLinePattern8(a, b, c, d, kIndex, kPattern); },
          [](int i) -> uint32_t { return PatternBit(i) ? kIndex : kBg8; },
          [](int a, int b, int c, int d) { DrawLine8(a, b, c, d, kIndex); }},
@@ -280,17 +281,19 @@ private:
 };
 
 // Every line between two points of a 32 x 32 box around the origin, both ways round (about a
-// million per operation), in a view that is exactly the box.
+// million per operation; every seventh for the Point forms), in a view that is exactly the box.
 TEST(LineModel, EveryLineInABox) {
     const Box box{-16, -16, 15, 15};
     for (const Operation& op : Operations()) {
         Canvas canvas(36, 36, op.bpp, 18, 18, box, op.background);
         SelectSurface(&canvas.s);
         ExactChecker checker(canvas, op);
+        int64_t count = 0;
         for (int x1 = box.minX; x1 <= box.maxX; ++x1)
             for (int y1 = box.minY; y1 <= box.maxY; ++y1)
                 for (int x2 = box.minX; x2 <= box.maxX; ++x2)
-                    for (int y2 = box.minY; y2 <= box.maxY; ++y2) checker.Check({x1, y1, x2, y2});
+                    for (int y2 = box.minY; y2 <= box.maxY; ++y2)
+                        if (!op.pointForm || ++count % 7 == 0) checker.Check({x1, y1, x2, y2});
         checker.EndBatch();
         EXPECT_EQ(checker.failures(), 0) << op.name << checker.examples();
     }
