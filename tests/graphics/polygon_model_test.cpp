@@ -310,15 +310,70 @@ Shape RandomShape(std::mt19937& rng, int cx, int cy, bool eightBit) {
     return s;
 }
 
+// Fills the shape into `before` (a whole surface) cut to `view` at every SIMD level and compares
+// every pixel of the surface, and the list's order afterwards, with the model's.
+void ExpectModel(const Shape& shape, const Pixels& before, const Limits& view, const Surface& texture, const Pixels& texPixels,
+                 const std::string& name) {
+    const bool eightBit = before.bytes == 1;
+    Pixels want = before;
+    std::vector<PolygonVertex> modelVertices = shape.v;
+    std::vector<PolygonVertex*> order;
+    for (auto& p : modelVertices) order.push_back(&p);
+    Model(order, Texture{&texPixels, PolygonModel::kMask}, shape.mode, shape.colour, view, want, PaletteTables.shade);
+    if (::testing::Test::HasFatalFailure()) return;
+    std::vector<size_t> wantOrder;
+    for (const PolygonVertex* p : order) wantOrder.push_back(static_cast<size_t>(p - modelVertices.data()));
+
+    for (SimdLevel level : vorn_test::LevelsToTest(true, true)) {
+        vorn_test::SimdLevelGuard guard;
+        ForceSimdLevel(level);
+        std::vector<uint8_t> store = before.data;
+        Surface dst;
+        ASSERT_EQ(WrapSurface(&dst, before.width, before.height, static_cast<signed char>(eightBit ? 8 : 16), store.data()), 1);
+        dst.ownsBuffer = 0;
+        SetSurfaceOrigin(&dst, before.orgX, before.orgY);
+        View v{before.orgX, before.orgY, view.maxX, view.maxY, view.minX, view.minY};
+        SetSurfaceView(&dst, &v);
+        SelectSurface(&dst);
+        std::vector<PolygonVertex> vertices = shape.v;
+        PolygonList list{};
+        list.count = static_cast<int32_t>(vertices.size());
+        for (size_t i = 0; i < vertices.size(); ++i) list.vertex[i] = &vertices[i];
+        Surface tex = texture;
+        if (eightBit)
+            FillPolygon8(&list, &tex, shape.mode, shape.colour);
+        else
+            FillPolygon16(&list, &tex, shape.mode, shape.colour);
+        const std::string what = name + " " + vorn_test::LevelName(level) + ": " + Describe(shape.v, shape.mode, shape.colour, view);
+        for (size_t i = 0; i < vertices.size(); ++i)
+            ASSERT_EQ(static_cast<size_t>(list.vertex[i] - vertices.data()), wantOrder[i]) << what << ": list order";
+        if (store != want.data) {
+            Pixels got = want;
+            got.data = store;
+            int wrong = 0;
+            std::ostringstream first;
+            for (int y = -before.orgY; y < before.height - before.orgY; ++y)
+                for (int x = -before.orgX; x < before.width - before.orgX; ++x)
+                    if (got.At(x, y) != want.At(x, y) && ++wrong <= 4)
+                        first << " (" << x << "," << y << ") want 0x" << std::hex << want.At(x, y) << " got 0x" << got.At(x, y)
+                              << " was 0x" << before.At(x, y) << std::dec;
+            FAIL() << what << ": " << wrong << " pixels differ:" << first.str();
+        }
+    }
+}
+
+Pixels RandomSurface(std::mt19937& rng, int w, int h, int orgX, int orgY, int bytes) {
+    Pixels p{w, h, orgX, orgY, bytes, std::vector<uint8_t>(static_cast<size_t>(w) * h * bytes)};
+    for (auto& b : p.data) b = static_cast<uint8_t>(rng());
+    return p;
+}
+
 void RunRounds(std::mt19937& rng, int rounds, bool eightBit, const Surface& texture, const Pixels& texPixels) {
     auto rand = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-    const std::vector<SimdLevel> levels = vorn_test::LevelsToTest(true, true);
-    for (int round = 0; round < rounds; ++round) {
+    for (int round = 0; round < rounds && !::testing::Test::HasFatalFailure(); ++round) {
         const int w = rand(2, 330), h = rand(2, 210);
         const int orgX = rand(-20, w + 20), orgY = rand(-20, h + 20);
-        Pixels before{w, h, orgX, orgY, eightBit ? 1 : 2, {}};
-        before.data.resize(static_cast<size_t>(w) * h * before.bytes);
-        for (auto& b : before.data) b = static_cast<uint8_t>(rng());
+        const Pixels before = RandomSurface(rng, w, h, orgX, orgY, eightBit ? 1 : 2);
         // A view inside the surface, or the whole of it (where most shapes take the fast path).
         Limits view{-orgX, -orgY, w - 1 - orgX, h - 1 - orgY};
         if (rand(0, 2) != 0) {
@@ -326,53 +381,7 @@ void RunRounds(std::mt19937& rng, int rounds, bool eightBit, const Surface& text
             view = {std::min(x0, x1) - orgX, std::min(y0, y1) - orgY, std::max(x0, x1) - orgX, std::max(y0, y1) - orgY};
         }
         const Shape shape = RandomShape(rng, rand(view.minX - 30, view.maxX + 30), rand(view.minY - 30, view.maxY + 30), eightBit);
-
-        Pixels want = before;
-        std::vector<PolygonVertex> modelVertices = shape.v;
-        std::vector<PolygonVertex*> order;
-        for (auto& p : modelVertices) order.push_back(&p);
-        Model(order, Texture{&texPixels, PolygonModel::kMask}, shape.mode, shape.colour, view, want, PaletteTables.shade);
-        if (::testing::Test::HasFatalFailure()) return;
-        std::vector<size_t> wantOrder;
-        for (const PolygonVertex* p : order) wantOrder.push_back(static_cast<size_t>(p - modelVertices.data()));
-
-        for (SimdLevel level : levels) {
-            vorn_test::SimdLevelGuard guard;
-            ForceSimdLevel(level);
-            std::vector<uint8_t> store = before.data;
-            Surface dst;
-            ASSERT_EQ(WrapSurface(&dst, w, h, static_cast<signed char>(eightBit ? 8 : 16), store.data()), 1);
-            dst.ownsBuffer = 0;
-            SetSurfaceOrigin(&dst, orgX, orgY);
-            View v{orgX, orgY, view.maxX, view.maxY, view.minX, view.minY};
-            SetSurfaceView(&dst, &v);
-            SelectSurface(&dst);
-            std::vector<PolygonVertex> vertices = shape.v;
-            PolygonList list{};
-            list.count = static_cast<int32_t>(vertices.size());
-            for (size_t i = 0; i < vertices.size(); ++i) list.vertex[i] = &vertices[i];
-            Surface tex = texture;
-            if (eightBit)
-                FillPolygon8(&list, &tex, shape.mode, shape.colour);
-            else
-                FillPolygon16(&list, &tex, shape.mode, shape.colour);
-            const std::string what = "round " + std::to_string(round) + " " + vorn_test::LevelName(level) + ": " +
-                                     Describe(shape.v, shape.mode, shape.colour, view);
-            for (size_t i = 0; i < vertices.size(); ++i)
-                ASSERT_EQ(static_cast<size_t>(list.vertex[i] - vertices.data()), wantOrder[i]) << what << ": list order";
-            if (store != want.data) {
-                Pixels got = want;
-                got.data = store;
-                int wrong = 0;
-                std::ostringstream first;
-                for (int y = -orgY; y < h - orgY; ++y)
-                    for (int x = -orgX; x < w - orgX; ++x)
-                        if (got.At(x, y) != want.At(x, y) && ++wrong <= 4)
-                            first << " (" << x << "," << y << ") want 0x" << std::hex << want.At(x, y) << " got 0x" << got.At(x, y)
-                                  << " was 0x" << before.At(x, y) << std::dec;
-                FAIL() << what << ": " << wrong << " pixels differ:" << first.str();
-            }
-        }
+        ExpectModel(shape, before, view, texture, texPixels, "round " + std::to_string(round));
     }
 }
 
@@ -384,6 +393,38 @@ TEST_F(PolygonModel, SixteenBitModes) {
 TEST_F(PolygonModel, EightBitModes) {
     std::mt19937 rng(88);
     RunRounds(rng, 600, true, texture_, texPixels_);
+}
+
+}  // namespace
+
+namespace {
+
+// The player's quad (a texture rectangle onto a screen rectangle, counter-clockwise) at whole
+// and nearly whole ratios, enlarging and shrinking, mirrored, from every destination column
+// modulo 8, whole and cut by the view.
+TEST_F(PolygonModel, PlayerQuads) {
+    std::mt19937 rng(515);
+    const struct {
+        int pixels, texels;  // along a row: destination columns, texture columns covered
+    } ratios[] = {{16, 16}, {31, 61}, {33, 97}, {40, 118}, {85, 253}, {64, 127}, {17, 9}, {60, 20}, {101, 34}, {200, 255}, {7, 2}};
+    for (const auto& r : ratios)
+        for (int x0 = 0; x0 < 8; ++x0)
+            for (int variant = 0; variant < 4 && !HasFatalFailure(); ++variant) {
+                const bool mirrored = variant & 1, cut = variant & 2;
+                const int rows = 1 + (r.pixels + x0) % 23;
+                const int u0 = mirrored ? r.texels - 1 - kTexOrgX : -kTexOrgX, u1 = mirrored ? -kTexOrgX : r.texels - 1 - kTexOrgX;
+                const int v0 = 7, v1 = 7 + (rows * 5) % 180;
+                Shape quad{{V(x0, 0, u0, v0, 0), V(x0 + r.pixels - 1, 0, u1, v0, 0), V(x0 + r.pixels - 1, rows - 1, u1, v1, 0),
+                            V(x0, rows - 1, u0, v1, 0)},
+                           variant == 3 ? 15 : 1,
+                           (9 << 24) | 0x07E0};
+                if (r.pixels == 1) continue;
+                const Pixels before = RandomSurface(rng, r.pixels + 16, rows + 2, 0, 1, 2);
+                Limits view{0, -1, r.pixels + 15, rows};
+                if (cut) view = {x0 + 3, 0, x0 + r.pixels - 4, rows - 2};
+                ExpectModel(quad, before, view, texture_, texPixels_,
+                            std::to_string(r.pixels) + " from " + std::to_string(r.texels) + " at " + std::to_string(x0));
+            }
 }
 
 }  // namespace
