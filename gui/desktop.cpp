@@ -42,8 +42,13 @@ Desktop::~Desktop() {
     while (windows->first) delete windows->first->As<FrameWindow>();
     while (unusable_->first) delete unusable_->first->As<FrameWindow>();
     CloseAllPopups();
-    // Pop-ups opened by the last onClose callbacks.
-    while (popups->first) delete popups->first->As<FlyObj>();
+    // Pop-ups opened by the last onClose callbacks close without calling theirs, or a callback
+    // that always opens another would keep the desktop from ever going.
+    while (popups->first) {
+        FlyObj* p = popups->first->As<FlyObj>();
+        p->onClose = nullptr;
+        delete p;
+    }
     FreeSurface(&desktop);
     delete unusable_;
     delete popups;
