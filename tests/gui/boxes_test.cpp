@@ -153,6 +153,24 @@ TEST_F(BoxesTest, CheckBoxCallbackGetsTheNewStateAfterTheRedraw) {
     EXPECT_EQ(lastChange, 1);
 }
 
+TEST_F(BoxesTest, RightToLeftFontPutsTheCheckBoxSquareOnTheRight) {
+    model::RightToLeftFont rtl;
+    ASSERT_TRUE(rtl.ok);
+    auto* c = new CocheBox(10, 10, 150, 30, w, nullptr, "aa", true);
+    ClickClient(143, 20);  // the square: unticks it and takes the focus
+    EXPECT_FALSE(c->state);
+    c->SetState(true);
+    h.Frame();
+    Canvas m(10, 10, 150, 30, model::kFace);
+    m.Bar(137, 14, 149, 26, model::kWhite);
+    m.Check(140, 17);
+    m.Field(137, 14, 149, 26);
+    const int w2 = model::RightToLeftFont::Measure(2);
+    m.Dotted(150 - 22 - w2, 30 - 2 + 2, 150 - 18, 30 - 2 - 10 - 2);
+    model::RightToLeftFont::Text(m, 150 - 20, 30 - 10, 2, 10, 10, 150, 30);
+    EXPECT_TRUE(OnScreen(h, w, m));
+}
+
 // --- OptionButt ------------------------------------------------------------------------------
 
 // Inside or on the convex octagon given counter-clockwise.
@@ -253,6 +271,13 @@ TEST_F(BoxesTest, SelectingAnOptionClearsTheOtherVisibleOptionsOfItsContainerOnl
     h.TypeKey(0x39);
     h.Frame();
     EXPECT_EQ(optionLog, (std::vector<std::string>{"B0", "A1"}));
+
+    // So does the program; clearing one leaves the others as they are.
+    optionLog.clear();
+    b->SetSelected(true);
+    b->SetSelected(false);
+    EXPECT_EQ(optionLog, (std::vector<std::string>{"A0", "B1", "B0"}));
+    EXPECT_FALSE(a->state);
 }
 
 // --- GraphBox --------------------------------------------------------------------------------

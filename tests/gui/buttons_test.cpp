@@ -6,6 +6,7 @@
 
 #include "devices/keyboard.h"
 #include "graphics/surface.h"
+#include "text_images/bmp.h"
 #include "tests/gui/harness.h"
 #include "tests/gui/widget_model.h"
 
@@ -160,6 +161,8 @@ struct ImageCase {
     bool keyed;
 };
 
+void PrintTo(const ImageCase& k, std::ostream* os) { *os << k.name; }
+
 class ImgButtonTest : public ButtonTest, public ::testing::WithParamInterface<ImageCase> {
 protected:
     static constexpr int kW = 10, kH = 6;
@@ -230,6 +233,28 @@ INSTANTIATE_TEST_SUITE_P(Flags, ImgButtonTest,
                                            ImageCase{"NotShown", 16, 4, false, false},
                                            ImageCase{"OtherDepth", 8, 1, false, false}),
                          [](const ::testing::TestParamInfo<ImageCase>& i) { return std::string(i.param.name); });
+
+TEST_F(ButtonTest, PlayerImagesShowInTheirButtons) {
+    for (const char* name : {"play.bmp", "pcont.bmp", "shut.bmp"}) {
+        Surface img{};
+        const std::string path = std::string(VORN_SOURCE_DIR) + "/data/gfx/" + name;
+        ASSERT_EQ(ReadBmpFile16(&img, path.c_str()), 1) << path;
+        auto* b = new ImgButton(10, 10, 70, 60, w, &img, 9, false, false);
+        ASSERT_EQ(b->image, &img) << name;
+        h.Frame();
+        Canvas c(10, 10, 70, 60, model::kFace);
+        const int x = 40 - img.width / 2, y = 35 - img.height / 2;
+        for (int j = 0; j < img.height; ++j)
+            for (int i = 0; i < img.width; ++i) {
+                const uint32_t p = GuiHarness::SurfacePixel(img, i, j);
+                if (p != static_cast<uint32_t>(img.maskColor & 0xFFFF)) c.Set(x + i, y + j, p);
+            }
+        c.Raised(10, 10, 70, 60);
+        EXPECT_TRUE(OnScreen(h, w, c)) << name;
+        delete b;
+        FreeSurface(&img);
+    }
+}
 
 TEST_F(ButtonTest, FocusedImageButtonShowsTheDottedFrameOnlyWhenAskedTo) {
     Surface none{};

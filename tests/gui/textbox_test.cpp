@@ -126,6 +126,43 @@ TEST_F(TextBoxTest, InsertKeysSwitchBetweenInsertingAndOverwriting) {
     EXPECT_TRUE(OnScreen(h, w, FieldPicture(10, 10, 150, 35, "xyzwcd!", 0, 7)));
 }
 
+TEST_F(TextBoxTest, InsertLockOnWhenTheBoxIsBuiltStillStartsInInsertMode) {
+    Key(kInsert);
+    ASSERT_NE(KeyFlags & KeyFlagInsert, 0u);
+    auto* t = FocusedBox(10, 10, 150, 35, "ab", false);
+    EXPECT_TRUE(t->insertMode);
+    Key(kHome);
+    Type("x");
+    EXPECT_EQ(std::string(t->text.Text()), "xab");
+    Key(kInsert);
+    EXPECT_FALSE(t->insertMode);
+    Type("y");
+    EXPECT_EQ(std::string(t->text.Text()), "xyb");
+}
+
+TEST_F(TextBoxTest, RightToLeftFontSwapsTheArrowsAndPutsTheCaretLeftOfTheText) {
+    model::RightToLeftFont rtl;
+    ASSERT_TRUE(rtl.ok);
+    auto* t = FocusedBox(10, 10, 150, 35, "aaa", false);
+    auto picture = [&](int caretChars) {
+        Canvas c(10, 10, 150, 35, model::kWhite);
+        c.Field(10, 10, 150, 35);
+        const int b = (32 + 13) / 2 - 10 / 2 + 2;
+        model::RightToLeftFont::Text(c, 147, b, 3, 13, 13, 147, 32);
+        int w = model::RightToLeftFont::Measure(caretChars);
+        if (w > 0) w += 1;
+        c.Bar(147 - w - 1, b - 2, 147 - w, b + 7, model::kBlack);
+        return c;
+    };
+    h.Frame();
+    EXPECT_TRUE(OnScreen(h, w, picture(3)));
+    Key(kLeft);
+    EXPECT_EQ(t->caret, 3u) << "left moves towards the end of a right-to-left text";
+    Key(kRight);
+    EXPECT_EQ(t->caret, 2u);
+    EXPECT_TRUE(OnScreen(h, w, picture(2)));
+}
+
 TEST_F(TextBoxTest, DeleteAndBackspaceRemoveOnlyWhatIsThere) {
     auto* t = FocusedBox(10, 10, 150, 35, "abc", false);
     Key(kDelete);
@@ -156,6 +193,8 @@ struct KeypadCase {
     const char* text;  // after the key, from "abcd" with the caret at 2
     uint32_t caret;
 };
+
+void PrintTo(const KeypadCase& k, std::ostream* os) { *os << k.name; }
 
 class KeypadTest : public TextBoxTest, public ::testing::WithParamInterface<KeypadCase> {};
 
