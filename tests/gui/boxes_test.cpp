@@ -125,6 +125,11 @@ TEST_F(BoxesTest, CheckBoxWithoutCallbackTogglesOnClickAndShowsThePressedLook) {
     h.Click(ClientToDesktopX(w, 17), ClientToDesktopY(w, 20));
     EXPECT_FALSE(c->state);
     EXPECT_TRUE(OnScreen(h, w, CheckPicture(10, 10, 150, 30, "loop", false, true, true)));
+
+    // A new caption is picked up by the next scan, focus frame and all.
+    c->caption = "repeat all";
+    h.Frame();
+    EXPECT_TRUE(OnScreen(h, w, CheckPicture(10, 10, 150, 30, "repeat all", false, true, true)));
 }
 
 TEST_F(BoxesTest, CheckBoxCallbackGetsTheNewStateAfterTheRedraw) {
