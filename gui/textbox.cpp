@@ -186,6 +186,9 @@ bool TextBox::EditKey(unsigned char code, uint32_t flags) {
 
 void TextBox::Scan() {
     Child::Scan();
+    // Read before a click takes the focus back, which starts a new focus and clears the mark.
+    const bool byEnter = enterTookFocus;
+    enterTookFocus = false;
     if (pressed && !focused) SetFocus();
     if (text.TakeChanged()) {
         if (limitToWidth) ApplyWidthLimit();
@@ -194,13 +197,9 @@ void TextBox::Scan() {
         if (caret > length) caret = length;
         Redraw();
     }
-    if (focusLost) {
-        const bool byEnter = enterTookFocus;
-        enterTookFocus = false;
-        if (onFocusLost && !byEnter) {
-            onFocusLost(&text);
-            return;
-        }
+    if (focusLost && onFocusLost && !byEnter) {
+        onFocusLost(&text);
+        return;
     }
     if (!focused) return;
 

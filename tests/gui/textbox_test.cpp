@@ -481,6 +481,29 @@ TEST_F(TextBoxTest, EnterReportsThroughOnActionAndOtherFocusLossThroughOnFocusLo
     EXPECT_EQ(events, (std::vector<std::string>{"action file", "lost files"}));
 }
 
+TEST_F(TextBoxTest, ClickingBackRightAfterEnterIsNoSecondReport) {
+    events.clear();
+    auto* t = FocusedBox(10, 10, 150, 35, "", false);
+    t->onAction = ActionLog;
+    t->onFocusLost = FocusLostLog;
+    Type("a");
+    h.TypeKey(kEnter);
+    h.Frame();
+    // The field's first scan after Enter is also the one that sees the click taking it back.
+    h.MoveTo(ClientToDesktopX(w, 80), ClientToDesktopY(w, 20));
+    h.Press();
+    h.Frame();
+    h.Release();
+    h.Frame();
+    EXPECT_TRUE(t->focused);
+    EXPECT_EQ(events, (std::vector<std::string>{"action a"}));
+    // The next loss is reported again.
+    new Button(200, 10, 280, 35, w, "Ok", false, false);
+    Key(kTab);
+    h.Frame();
+    EXPECT_EQ(events, (std::vector<std::string>{"action a", "lost a"}));
+}
+
 TEST_F(TextBoxTest, TypingIntoAFullBufferGrowsIt) {
     const std::string full(359, 'a');
     auto* t = FocusedBox(10, 10, 150, 35, full.c_str(), false);
