@@ -51,7 +51,9 @@ void TextBox::SetMasked(bool m) {
 void TextBox::ApplyWidthLimit() {
     const String shown = ShownText();
     if (MeasureText(shown.Text()) < maxWidth) return;
-    const int n = TextIndexAtWidth(shown.Text(), maxWidth);
+    // A field narrower than its margins has room for nothing; the index search would compare the
+    // negative width as unsigned and keep all but one character.
+    const int n = maxWidth > 0 ? TextIndexAtWidth(shown.Text(), maxWidth) : 0;
     int keep = 0;
     if (n > 0) keep = MeasureTextN(shown.Text(), n) < maxWidth ? n : n - 1;
     if (keep < text.Length()) text = text.Mid(0, keep);

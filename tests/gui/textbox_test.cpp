@@ -321,6 +321,16 @@ TEST_F(TextBoxTest, WidthLimitRefusesACharacterThatWouldReachTheFieldWidth) {
     EXPECT_LT(model::Hello().Measure(cut->text.Text()), 41);
 }
 
+TEST_F(TextBoxTest, WidthLimitOfFieldsTooNarrowForAnyCharacter) {
+    // maxWidth = width - 7: negative, zero and one pixel; no character fits in any of them.
+    for (int width : {4, 7, 8}) {
+        auto* t = new TextBox(10, 10, 10 + width, 35, w, "abc", true);
+        EXPECT_EQ(t->maxWidth, width - 7);
+        EXPECT_EQ(t->text.Length(), 0) << "width " << width;
+        delete t;
+    }
+}
+
 TEST_F(TextBoxTest, CaretStaysInsideWhileTypingPastTheEdgeAndMovingBackRecentres) {
     // maxWidth = 110 - 7 - 10 = 93.
     auto* t = FocusedBox(10, 10, 110, 35, "", false);
