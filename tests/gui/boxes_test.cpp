@@ -374,6 +374,32 @@ TEST_F(BoxesTest, OptionsAndCheckBoxesInABoxShareTheBoxFocusAndFormTheirOwnGroup
     EXPECT_TRUE(OnScreen(h, w, OptionPicture(dx + 10, dy + 40, dx + 150, dy + 60, "C", true, true, false)));
 }
 
+OptionButt* doomed = nullptr;
+void LogAndDeleteSelf(int s) {
+    optionLog.push_back("X" + std::to_string(s));
+    delete doomed;
+    doomed = nullptr;
+}
+
+TEST_F(BoxesTest, OptionDeletedFromItsOwnClearingCallbackLeavesTheGroupWalkGoing) {
+    optionLog.clear();
+    doomed = new OptionButt(10, 10, 150, 30, w, nullptr, "A", true);
+    auto* b = new OptionButt(10, 40, 150, 60, w, nullptr, "B", false);
+    auto* c = new OptionButt(10, 70, 150, 90, w, nullptr, "C", true);  // built selected as well
+    doomed->onChange = LogAndDeleteSelf;
+    b->onChange = LogB;
+    c->onChange = LogC;
+    h.Frame();
+    ClickClient(17, 50);
+    EXPECT_EQ(doomed, nullptr);
+    EXPECT_EQ(optionLog, (std::vector<std::string>{"X0", "C0", "B1"}));
+    EXPECT_TRUE(b->state);
+    EXPECT_FALSE(c->state);
+    h.Frame();
+    EXPECT_TRUE(OnScreen(h, w, OptionPicture(10, 40, 150, 60, "B", true, true, true)));
+    EXPECT_TRUE(OnScreen(h, w, Canvas(10, 10, 150, 30, model::kFace))) << "the deleted option's place is repainted";
+}
+
 // --- GraphBox --------------------------------------------------------------------------------
 
 struct GraphLog {

@@ -452,6 +452,7 @@ void Upper(char* c, int) {
 }
 void NoBackspace(unsigned char* code, int) {
     if (*code == 0x0E) *code = 0;
+    if (*code == 0xC8) *code = 0xC7;  // Up goes to the start
 }
 void ActionLog(String* s) { events.push_back(std::string("action ") + s->Text()); }
 void FocusLostLog(String* s) { events.push_back(std::string("lost ") + s->Text()); }
@@ -464,6 +465,8 @@ TEST_F(TextBoxTest, CallbacksCanReplaceOrSwallowCharactersAndKeys) {
     EXPECT_EQ(std::string(t->text.Text()), "AB");
     Key(kBackspace);
     EXPECT_EQ(std::string(t->text.Text()), "AB");
+    Key(0xC8);
+    EXPECT_EQ(t->caret, 0u) << "the replaced key acts";
     // Control held: the character is a shortcut, neither filtered nor typed.
     h.KeyDown(0x1D);
     Type("c");
