@@ -1,9 +1,9 @@
 // A list box holding a whole directory: building it from 100,000 items, redrawing it, paging it
 // with the keys and one step of a thumb drag, driven through the real device handlers. Drawing
 // and scrolling must cost what the visible rows cost: each is reported with its ratio to the
-// same operation on a 100-item list measured in the same run (counter "x_100_items"). Building
-// and taking in changed items must cost one pass over them: those are reported against copying
-// the items into a new list (counter "x_copy").
+// same operation on a 100-item list measured in the same run (counter "x_100_items"). Building,
+// taking in changed items and opening a combo box's drop-down must cost one pass over them:
+// those are reported against copying the items into a new list (counter "x_copy").
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "gui/combox.h"
 #include "gui/listbox.h"
 #include "tests/gui/harness.h"
 
@@ -47,18 +48,6 @@ struct Scene {
     int X(int cx) const { return guitest::ClientToDesktopX(w, cx); }
     int Y(int cy) const { return guitest::ClientToDesktopY(w, cy); }
 };
-
-// Per-call seconds of step(), best of rounds, after one untimed call.
-double BestPerCall(const std::function<void()>& step, int calls = 200, int rounds = 7) {
-    step();
-    double best = 1e30;
-    for (int r = 0; r < rounds; ++r) {
-        const auto start = Clock::now();
-        for (int i = 0; i < calls; ++i) step();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count() / calls);
-    }
-    return best;
-}
 
 // The operations, each given a scene; `untimed` runs before each timed part.
 struct Op {
@@ -160,16 +149,16 @@ void BM_Redraw(benchmark::State& state) { RunAgainstSmall(state, Redraw()); }
 void BM_PageStep(benchmark::State& state) { RunAgainstSmall(state, Page()); }
 void BM_ThumbDragStep(benchmark::State& state) { RunAgainstSmall(state, ThumbDrag()); }
 
-// Copying the items into a fresh list: one pass over them, the peer of building and reloading.
+// Seconds to copy the items into a fresh list (its freeing untimed): one pass over them, the
+// peer of building, reloading and opening, timed beside each of them so that both meet the same
+// state of the heap.
 double CopySeconds(StrList& items) {
-    return BestPerCall(
-        [&] {
-            StrList copy;
-            const int n = items.Count();
-            for (int i = 0; i < n; ++i) copy.Add(items.Get(i)->Text());
-            benchmark::DoNotOptimize(copy.Count());
-        },
-        3, 5);
+    auto copy = std::make_unique<StrList>();
+    const auto start = Clock::now();
+    const int n = items.Count();
+    for (int i = 0; i < n; ++i) copy->Add(items.Get(i)->Text());
+    benchmark::DoNotOptimize(copy->Count());
+    return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 void BM_Build(benchmark::State& state) {
@@ -180,17 +169,17 @@ void BM_Build(benchmark::State& state) {
     }
     auto* w = new FrameWindow(0, 0, 400, 300, "Files", h.desktop);
     StrList items = Names(kBig);
-    const double copy = CopySeconds(items);
-    double total = 0;
+    double total = 0, copy = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
         auto* box = new ListBox(10, 10, 210, 156, w, &items);
         total += std::chrono::duration<double>(Clock::now() - start).count();
         delete box;
+        copy += CopySeconds(items);
     }
     const double perBuild = total / static_cast<double>(state.iterations());
     state.counters["ms"] = perBuild * 1e3;
-    state.counters["x_copy"] = perBuild / copy;
+    state.counters["x_copy"] = total / copy;
 }
 
 // The application reloads the box's items (clear and refill) and the next Scan takes them in.
@@ -201,8 +190,7 @@ void BM_ReloadItems(benchmark::State& state) {
         return;
     }
     StrList fresh = Names(kBig);
-    const double copy = CopySeconds(fresh);
-    double total = 0, scans = 0;
+    double total = 0, scans = 0, copy = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
         s.box->items->Clear();
@@ -213,17 +201,48 @@ void BM_ReloadItems(benchmark::State& state) {
         const auto end = Clock::now();
         total += std::chrono::duration<double>(end - start).count();
         scans += std::chrono::duration<double>(end - filled).count();
+        copy += CopySeconds(fresh);
     }
     const double iterations = static_cast<double>(state.iterations());
     state.counters["ms"] = total / iterations * 1e3;
-    state.counters["x_copy"] = total / iterations / copy;
+    state.counters["x_copy"] = total / copy;
     // The box's own part: the Scan that takes the new items in.
     state.counters["scan_ms"] = scans / iterations * 1e3;
+}
+
+// A combo box of 100,000 items opening its drop-down, which takes its own copy of them.
+void BM_DropDownOpen(benchmark::State& state) {
+    GuiHarness h;
+    if (!h.ok) {
+        state.SkipWithError("cannot set up the desktop");
+        return;
+    }
+    auto* w = new FrameWindow(0, 0, 400, 300, "Files", h.desktop);
+    StrList items = Names(kBig);
+    auto* box = new ComBox(20, 150, 115, 20, w, &items, 0);
+    h.Frame();
+    double total = 0, copy = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        box->Open();
+        total += std::chrono::duration<double>(Clock::now() - start).count();
+        if (h.desktop->popups->IsEmpty()) {
+            state.SkipWithError("the drop-down did not open");
+            return;
+        }
+        h.desktop->CloseAllPopups();
+        h.Scan();
+        copy += CopySeconds(items);
+    }
+    const double perOpen = total / static_cast<double>(state.iterations());
+    state.counters["ms"] = perOpen * 1e3;
+    state.counters["x_copy"] = total / copy;
 }
 
 }  // namespace
 
 BENCHMARK(BM_Build)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DropDownOpen)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReloadItems)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Redraw)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_PageStep)->Unit(benchmark::kMicrosecond)->UseRealTime();
