@@ -234,6 +234,26 @@ void TexelRowPlan::Build(int64_t a, int64_t s, int n) {
     }
 }
 
+namespace {
+
+// Flat rows are the toolkit's every bar and clear: store a ready-made block with fixed-size
+// copies, which become wide vector stores, instead of one word at a time.
+void FlatRows16(const PolygonJob& job) {
+    constexpr int kBlockPixels = 32;
+    uint16_t block[kBlockPixels];
+    std::fill(block, block + kBlockPixels, static_cast<uint16_t>(job.colour));
+    for (int y = job.topY; y >= job.bottomY; --y) {
+        RowSpan s;
+        if (!RowSpanOf(job, y + job.orgY, s)) continue;
+        auto* dst = RowAddress(job, y, s.x0, 2);
+        int count = s.x1 - s.x0 + 1;
+        for (; count >= kBlockPixels; count -= kBlockPixels, dst += sizeof block) std::memcpy(dst, block, sizeof block);
+        std::memcpy(dst, block, static_cast<size_t>(count) * 2);
+    }
+}
+
+}  // namespace
+
 void FillRows16Reference(const PolygonJob& job, int mode) {
     for (int y = job.topY; y >= job.bottomY; --y) Row16Reference(job, mode, y);
 }
@@ -243,6 +263,10 @@ void FillRows16Fast(const PolygonJob& job, int mode, SimdLevel level) {
     // it, as the reference does; copies and vector loads would read ahead.
     if ((mode == 1 || mode == 14) && !job.textureAliasesDestination) {
         TextureRowsFast(job, mode, level);
+        return;
+    }
+    if (mode == 0) {
+        FlatRows16(job);
         return;
     }
     if (mode != 13) {
