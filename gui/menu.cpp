@@ -53,6 +53,12 @@ Menu::~Menu() {
     if (window && window->menu == this) {
         window->menu = nullptr;
         window->menuDeselect = nullptr;
+        // An open bar may hold the button, and only its own scan would give it back. Its
+        // pull-downs stay until the next click outside them, which needs the mouse free.
+        if (window->menuOpen) {
+            window->menuOpen = false;
+            kit->mouseFree = 1;
+        }
     }
 }
 
