@@ -125,6 +125,18 @@ protected:
         return r;
     }
 
+    // A copy of the player with its own data directory beside it, for tests that damage data
+    // files; made anew on every call.
+    fs::path FreshPlayerCopy() {
+        const fs::path bin = dir / "bin";
+        fs::remove_all(bin);
+        fs::create_directories(bin);
+        fs::copy(VORN_BINARY_DIR "/data", bin / "data", fs::copy_options::recursive);
+        fs::copy_file(kPlayer, bin / "vornplay");
+        fs::permissions(bin / "vornplay", fs::perms::owner_all);
+        return bin;
+    }
+
     Image Shot(char letter) {
         std::string name = "VORNPLYR.BMP";
         name[7] = letter;
@@ -384,12 +396,7 @@ TEST_F(E2eTest, MissingDataFiles) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
-        const fs::path bin = dir / "bin";
-        fs::remove_all(bin);
-        fs::create_directories(bin);
-        fs::copy(VORN_BINARY_DIR "/data", bin / "data", fs::copy_options::recursive);
-        fs::copy_file(kPlayer, bin / "vornplay");
-        fs::permissions(bin / "vornplay", fs::perms::owner_all);
+        const fs::path bin = FreshPlayerCopy();
         if (c.missing != nullptr) {
             ASSERT_TRUE(fs::remove(bin / "data" / c.missing));
         }
@@ -438,12 +445,7 @@ TEST_F(E2eTest, UnusableDataFilesFailWithTheirMessage) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " " + std::to_string(static_cast<int>(c.kind)));
-        const fs::path bin = dir / "bin";
-        fs::remove_all(bin);
-        fs::create_directories(bin);
-        fs::copy(VORN_BINARY_DIR "/data", bin / "data", fs::copy_options::recursive);
-        fs::copy_file(kPlayer, bin / "vornplay");
-        fs::permissions(bin / "vornplay", fs::perms::owner_all);
+        const fs::path bin = FreshPlayerCopy();
         const fs::path target = bin / "data" / c.file;
         ASSERT_TRUE(fs::remove(target));
         switch (c.kind) {
