@@ -414,6 +414,28 @@ TEST(MpegDec, LongStretchesAreBounded) {
     }
 }
 
+// The bundled transport stream sample shows something moving: a white box crosses the bars.
+TEST(MpegDec, BundledTransportSampleMoves) {
+    MpegInfo info;
+    ASSERT_TRUE(MpegDecOpen(VORN_SOURCE_DIR "/samples/sample-mpeg2.ts", &info));
+    ASSERT_EQ(info.width, 480);
+    ASSERT_TRUE(MpegDecNext(0));
+    const size_t luma = static_cast<size_t>(info.width) * info.height;
+    const Bytes first(MpegDecPlane(0), MpegDecPlane(0) + luma);
+    Bytes last = first;
+    int pictures = 1;
+    while (MpegDecNext(0)) {
+        last.assign(MpegDecPlane(0), MpegDecPlane(0) + luma);
+        ++pictures;
+    }
+    MpegDecClose();
+    EXPECT_EQ(pictures, 100);
+    size_t changed = 0;
+    for (size_t i = 0; i < luma; ++i) changed += std::abs(first[i] - last[i]) > 20;
+    // The box is 64x64 and ends far from where it started: it leaves one place and covers another.
+    EXPECT_GT(changed, 2u * 64 * 64 * 3 / 4);
+}
+
 // ----- the player side -----
 
 class MpegSource : public ::testing::Test {
