@@ -83,6 +83,7 @@ protected:
             "-f lavfi -i testsrc2=size=64x48:rate=25 -frames:v 3 -pix_fmt yuv420p10le -strict -1 "
             "-f yuv4mpegpipe p10.y4m",
             "-f lavfi -i testsrc2=size=64x48:rate=25 -frames:v 3 -pix_fmt yuva444p -strict -1 -f yuv4mpegpipe alpha.y4m",
+            "-f lavfi -i color=c=gray:size=8208x16:rate=25 -frames:v 2 -c:v libtheora -q:v 5 -f ogg wide.ogg",
         };
         for (const char* make : makes) {
             if (Shell(ff + make) != 0) return;
@@ -231,6 +232,7 @@ TEST_F(InputE2e, UnusableVideoFilesAreRefused) {
         {"C420p10", Kind::Bytes, Clip("p10.y4m")},
         {"C444alpha", Kind::Bytes, Clip("alpha.y4m")},
         {"8208 columns", Kind::Bytes, wide},
+        {"8208 columns of Theora", Kind::Bytes, Clip("wide.ogg")},
         {"FIFO", Kind::Fifo, ""},
         {"device", Kind::Device, ""},
     };
