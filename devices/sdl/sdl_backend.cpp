@@ -10,6 +10,7 @@
 
 #include "devices/host.h"
 #include "devices/mouse.h"
+#include "devices/sdl/sdl_x11.h"
 
 namespace {
 
@@ -97,6 +98,7 @@ void DestroyWindow() {
 // into a window nobody sees is worse than one clear line. Those drivers stay available when
 // SDL_VIDEODRIVER names them (the tests do).
 int Init(std::string* error) {
+    InstallX11DisplayLostHandlers();
     if (!VideoReady() && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         if (error != nullptr) *error = std::string("cannot open a display: ") + SDL_GetError();
         return 0;
