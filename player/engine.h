@@ -88,6 +88,9 @@ void CloseEpilogue();
 
 // 0 on success, else the code of the last source tried. A failed open leaves no file open.
 int OpenVideo(const char* path);
+// What each source answered in the last OpenVideo, indexed by SourceKind; -1 for one not tried.
+// Tells the reason behind a refused file.
+extern int OpenVideoCodes[4];
 void CloseVideo();
 void UpdateTimeDisplay();
 

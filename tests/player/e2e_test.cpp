@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -61,6 +62,7 @@ struct Script {
 struct RunResult {
     int status = -1;
     std::string output;
+    std::string errors;  // standard error: the reasons behind the message line
 };
 
 // A fresh directory per test; HOME and XDG_CONFIG_HOME point into it so no user setting leaks in.
@@ -109,17 +111,19 @@ protected:
 
     // Runs exe in dir with the script and the configuration; stdout and stderr are kept apart,
     // stdout being where the player's one message line goes.
+    // `before` is shell text run first in the same shell (limits, traps).
     RunResult Run(const std::string& args, const Script& script, const std::string& config,
-                  const std::string& exe = kPlayer) {
+                  const std::string& exe = kPlayer, const std::string& before = "") {
         WriteFile(dir / "VORNPLAY.CFG", config);
         WriteFile(dir / "script.txt", script.text);
-        const std::string command = "cd " + Quote(dir.string()) + " && HOME=" + Quote(dir.string()) +
+        const std::string command = "cd " + Quote(dir.string()) + " && " + before + "HOME=" + Quote(dir.string()) +
                                     " XDG_CONFIG_HOME=" + Quote(dir.string()) +
                                     " VORN_BACKEND=headless VORN_SCRIPT=script.txt VORN_TICKS_PER_PRESENT=12 timeout 120 " +
                                     Quote(exe) + " " + args + " >stdout.txt 2>stderr.txt";
         RunResult r;
         r.status = Shell(command);
         r.output = ReadFile(dir / "stdout.txt");
+        r.errors = ReadFile(dir / "stderr.txt");
         return r;
     }
 
@@ -318,19 +322,34 @@ TEST_F(E2eTest, ScreenshotTakesTheFirstFreeName) {
     EXPECT_FALSE(fs::exists(dir / "VORNPLYV.BMP"));
 }
 
-// A name taken by a directory cannot be written: the shot is lost without a word and the
-// player carries on.
-TEST_F(E2eTest, FailedScreenshotIsSilent) {
+// Any entry takes a name, a directory as much as a file, so the shots go to the next free ones.
+// A shot that cannot be written whole (here the file size limit, as on a full disk) leaves
+// nothing behind, neither a truncated picture nor a file holding the name. Nobody is told.
+TEST_F(E2eTest, ScreenshotNamesAndFailedShots) {
     fs::create_directory(dir / "VORNPLYR.BMP");
     Script script;
     script.Screenshot(24);
     script.Screenshot(72);
     script.Exit(120);
-    const RunResult r = Run(Quote(Clip("long").string()), script, Settings(false, false, false, false));
+    RunResult r = Run(Quote(Clip("long").string()), script, Settings(false, false, false, false));
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.output, "");
     EXPECT_TRUE(fs::is_directory(dir / "VORNPLYR.BMP"));
-    EXPECT_FALSE(fs::exists(dir / "VORNPLYS.BMP"));
+    EXPECT_EQ(fsref::Compare(fsref::Centred(frames[2], 640, 480), Shot('S')), "");
+    EXPECT_EQ(fsref::Compare(fsref::Centred(frames[6], 640, 480), Shot('T')), "");
+
+    fs::remove(dir / "VORNPLYR.BMP");
+    fs::remove(dir / "VORNPLYS.BMP");
+    fs::remove(dir / "VORNPLYT.BMP");
+    // 100 KiB: a 640x480 shot is 600 KiB. SIGXFSZ ignored, so the write fails instead.
+    r = Run(Quote(Clip("long").string()), script, Settings(false, false, false, false), kPlayer,
+            "trap '' XFSZ; ulimit -f 100; ");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.output, "");
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(dir)) left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"VORNPLAY.CFG", "script.txt", "stderr.txt", "stdout.txt"}));
 }
 
 // A size missing from the mode table falls back to 640 x 480; a wide one of the table is used.
