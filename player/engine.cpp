@@ -6,6 +6,8 @@
 #include <cstring>
 #include <limits>
 
+#include "devices/backend.h"
+#include "devices/wake.h"
 #include "player/config.h"
 #include "player/frame_convert.h"
 #include "player/mpeg_source.h"
@@ -233,7 +235,52 @@ void PlayerLoopStep() {
     view->GlobalKeys();
 }
 
+void WaitForNextChange(uint32_t iterationStart) {
+    uint32_t asked = 0;
+    const bool hasAsked = TakeWakeRequest(&asked) != 0;
+    // The virtual clock moves only when images are presented: waiting would stop it.
+    if (!HostTicksInstalled()) return;
+    // The end of the file is handled at the start of the next iteration.
+    if (PlayerState.endOfStream && PlayerState.open) return;
+
+    uint32_t frameTick = 0;
+    const bool hasFrame = PlayerState.open && !PlayerState.paused &&
+                          FrameClockDueTick(&PlaybackClock, PlayerState.due + 1, &frameTick) != 0;
+
+    // Input and timers wake the loop no sooner than one display refresh after the last
+    // iteration began, so a busy pointer cannot make it compose faster than anyone can see;
+    // a frame is shown at its own time.
+    const HostBackend* backend = ActiveHostBackend();
+    const int reported = backend != nullptr && backend->refreshRate != nullptr ? backend->refreshRate() : 0;
+    const int hz = reported > 0 ? reported : 60;
+    const uint32_t floorTick = iterationStart + (TickRate + static_cast<uint32_t>(hz) - 1) / hz;
+    const auto before = [](uint32_t a, uint32_t b) { return static_cast<int32_t>(a - b) < 0; };
+
+    if (NanosecondsUntilTick(floorTick) > 0) {
+        if (hasFrame && before(frameTick, floorTick)) {
+            SleepUntilTick(frameTick);
+            return;
+        }
+        SleepUntilTick(floorTick);
+    }
+    uint32_t deadline = 0;
+    bool hasDeadline = false;
+    if (hasAsked) {
+        deadline = before(asked, floorTick) ? floorTick : asked;
+        hasDeadline = true;
+    }
+    if (hasFrame && (!hasDeadline || before(frameTick, deadline))) {
+        deadline = frameTick;
+        hasDeadline = true;
+    }
+    WaitForHostInput(hasDeadline ? 1 : 0, deadline);
+}
+
 void RunPlayer() {
     StartPlayerLoop();
-    while (!PlayerExitRequested) PlayerLoopStep();
+    while (!PlayerExitRequested) {
+        const uint32_t start = TickCount;
+        PlayerLoopStep();
+        if (!PlayerExitRequested) WaitForNextChange(start);
+    }
 }
