@@ -8,7 +8,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 packages=(cmake g++ make pkg-config libsdl2-dev libogg-dev libtheora-dev libmpeg2-4-dev
-          libgtest-dev libbenchmark-dev ffmpeg imagemagick libswscale-dev python3)
+          libgtest-dev libbenchmark-dev ffmpeg imagemagick libswscale-dev python3
+          desktop-file-utils mandoc dpkg-dev)
 
 action=build
 play_file=

@@ -172,6 +172,22 @@ uint8_t CharFromRules(const KeyMapRule* rules, uint32_t count, uint8_t code, uin
     return 0;
 }
 
+// A dead key's composition: the first pair for code in a holding sub-rule decides, and one
+// whose character is 0 composes to nothing (the dead key is then simply swallowed with the key).
+bool ComposeFromSubRules(const KeyMapDeadKey& dead, uint8_t code, uint32_t flags, uint8_t* ch) {
+    for (uint32_t i = 0; i < dead.subRuleCount; ++i) {
+        const KeyMapRule& rule = dead.subRules[i];
+        if (!Applies(rule.mask, rule.exclude, rule.parity, flags)) continue;
+        for (uint32_t p = 0; p < rule.pairCount; ++p) {
+            if (rule.pairs[2 * p] == code) {
+                *ch = rule.pairs[2 * p + 1];
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 const KeyMapDeadKey* DeadKeyFor(uint8_t code, uint32_t flags) {
     const KeyMap& m = gActive.map;
     for (uint32_t i = 0; i < Entries(m.deadKeyCount); ++i) {
@@ -207,8 +223,9 @@ void TranslateKeyMake(uint8_t code, uint32_t flags) {
         return;
     }
     gActive.pending = nullptr;
-    if (const uint8_t ch = CharFromRules(dead->subRules, dead->subRuleCount, code, flags)) {
-        QueueKeyChar(ch, flags);
+    uint8_t composed = 0;
+    if (ComposeFromSubRules(*dead, code, flags, &composed)) {
+        if (composed != 0) QueueKeyChar(composed, flags);
         return;
     }
     QueueKeyChar(dead->deadChar, flags);

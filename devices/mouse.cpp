@@ -118,6 +118,9 @@ int StartMouse() {
     gRemainderX = gRemainderY = 0;
     gFirstEvent = true;
     gSpeedX = gSpeedY = kMinSpeed;
+    // Installation starts without queueing, whatever an earlier installation had turned on.
+    gQueueEnabled = false;
+    gQueueRead = gQueueCount = 0;
     gInstalled = true;
     // A driver's first call only sets the counters' baseline. Make that call now, so that the
     // first real motion from the host already moves the pointer.

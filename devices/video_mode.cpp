@@ -155,7 +155,13 @@ int ProbeVideoModes() {
         if (page > largestPage) largestPage = page;
         kept.push_back(m);
     }
-    if (kept.empty()) return 0;
+    // A controller with nothing drawable still probes fine; it is the mode set that then fails,
+    // so the player reports the mode, not the library.
+    if (kept.empty()) {
+        gSwitchableDac = switchable;
+        SetVerticalRetraceHook(RetraceHook);
+        return 1;
+    }
 
     uint64_t size = memBytes;
     if (size == 0) {

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <limits>
 
 namespace {
@@ -178,30 +179,26 @@ int String::InsertChar(int pos, char c, bool insert) {
 int String::DeleteAt(int pos) {
     const int len = Length();
     pos = pos < 0 ? 0 : (pos > len ? len : pos);
-    if (pos < len) {
-        std::memmove(text + pos, text + pos + 1, static_cast<size_t>(len - pos));
-        MarkChanged();
-    }
+    if (pos < len) std::memmove(text + pos, text + pos + 1, static_cast<size_t>(len - pos));
+    // Flagged even when nothing went: pollers treat every edit call as a change.
+    MarkChanged();
     return pos;
 }
 
 int String::DeleteBefore(int pos) {
     const int len = Length();
     pos = pos < 0 ? 0 : (pos > len ? len : pos);
+    MarkChanged();
     if (pos == 0 || len == 0) return pos;
     std::memmove(text + pos - 1, text + pos, static_cast<size_t>(len - pos) + 1);
-    MarkChanged();
     return pos - 1;
 }
 
 void String::TrimEOL() {
     int len = Length();
-    const int before = len;
     while (len > 0 && (text[len - 1] == '\r' || text[len - 1] == '\n')) --len;
-    if (len != before) {
-        text[len] = '\0';
-        MarkChanged();
-    }
+    if (text != nullptr) text[len] = '\0';
+    MarkChanged();
 }
 
 bool String::TakeChanged() {
@@ -219,7 +216,32 @@ int String::ToInt() const {
 int32_t String::ToIntReal() const { return TruncateReal<int32_t>(ToReal()); }
 int64_t String::ToInt64Real() const { return TruncateReal<int64_t>(ToReal()); }
 uint64_t String::ToUInt64Real() const { return TruncateReal<uint64_t>(ToReal()); }
-double String::ToReal() const { return std::strtod(Text(), nullptr); }
+// Only plain decimal syntax: strtod alone would also take hexadecimal floats, "inf" and "nan",
+// which no settings value or field of ours means.
+double String::ToReal() const {
+    const char* p = Text();
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
+    const char* start = p;
+    const auto digits = [&p] {
+        const char* from = p;
+        while (*p >= '0' && *p <= '9') ++p;
+        return p != from;
+    };
+    if (*p == '+' || *p == '-') ++p;
+    bool mantissa = digits();
+    if (*p == '.') {
+        ++p;
+        mantissa = digits() || mantissa;
+    }
+    if (!mantissa) return 0.0;
+    if (*p == 'e' || *p == 'E') {
+        const char* mark = p++;
+        if (*p == '+' || *p == '-') ++p;
+        if (!digits()) p = mark;
+    }
+    std::string number(start, p);
+    return std::strtod(number.c_str(), nullptr);
+}
 
 bool String::operator==(const String& o) const { return std::strcmp(Text(), o.Text()) == 0; }
 bool String::operator!=(const String& o) const { return std::strcmp(Text(), o.Text()) != 0; }

@@ -296,24 +296,9 @@ int StrList::RemoveString(const String* s) {
 
 // The first chunk is kept (emptied) so that a list always has one, even when memory is short.
 void StrList::Clear() {
-    if (firstChunk) {
-        cursor = firstChunk->next;
-        while (cursor) {
-            StrListChunk* next = cursor->next;
-            FreeChunk(cursor);
-            cursor = next;
-        }
-        for (int i = 0; i < firstChunk->used; ++i) delete firstChunk->items[i];
-        firstChunk->used = 0;
-        firstChunk->free = firstChunk->capacity;
-        firstChunk->next = nullptr;
-        lastChunk = firstChunk;
-    } else {
-        firstChunk = lastChunk = NewChunk(kChunkSize);
-    }
-    currentChunk = nullptr;
-    currentBase = -1;
-    count = 0;
+    // A fresh first chunk, not the old one: capacity that InsertAt once gave it is not kept.
+    FreeAll();
+    firstChunk = lastChunk = NewChunk(kChunkSize);
     changed = true;
 }
 

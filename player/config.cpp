@@ -1,6 +1,8 @@
 // The player's settings and the reader of "VORNPLAY.CFG": pairs of a [Key] line and a value line.
 #include "player/config.h"
 
+#include "player/datafile.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -116,12 +118,15 @@ std::string UserConfigPath() {
 
 }  // namespace
 
-void LoadConfig() {
+void LoadConfig() { LoadConfigFrom(DataDirectory()); }
+
+void LoadConfigFrom(const std::string& dataDir) {
     FILE* f = std::fopen("VORNPLAY.CFG", "r");
     if (!f) {
         const std::string user = UserConfigPath();
         if (!user.empty()) f = std::fopen(user.c_str(), "r");
     }
+    if (!f && !dataDir.empty()) f = std::fopen((dataDir + "VORNPLAY.CFG").c_str(), "r");
     if (!f) return;
 
     char keyLine[kLineBuffer];

@@ -33,5 +33,9 @@ struct PlayerSettings {
 extern PlayerSettings PlayerConfig;
 
 // Reads "VORNPLAY.CFG" from the current directory, else from $XDG_CONFIG_HOME/vornplay/
-// (default ~/.config/vornplay/). A missing file leaves the defaults.
+// (default ~/.config/vornplay/), else the program's data directory. A missing file leaves the
+// defaults.
 void LoadConfig();
+// The same with the data directory given ("" for none): the first of ./VORNPLAY.CFG, the user's
+// file and dataDir's copy (a system-wide default) that opens is read.
+void LoadConfigFrom(const std::string& dataDir);

@@ -83,7 +83,8 @@ void PrintUsage() {
         "  Alt+Enter    host window / desktop full screen (SDL display only)\n"
         "\n"
         "Configuration: VORNPLAY.CFG in the current directory, else in\n"
-        "$XDG_CONFIG_HOME/vornplay/ (default ~/.config/vornplay/).\n"
+        "$XDG_CONFIG_HOME/vornplay/ (default ~/.config/vornplay/), else in the\n"
+        "data directory below.\n"
         "Data files (hello.chr, the key map, gfx/*) are looked up in the current\n"
         "directory, then in data/ beside the executable, then in ../share/vornplay/\n"
         "beside it. Screenshots go to the current directory.\n"
@@ -91,6 +92,7 @@ void PrintUsage() {
         "Environment:\n"
         "  VORN_BACKEND=sdl|headless  display backend (default sdl)\n"
         "  VORN_NO_SIMD=1             use the plain kernels only\n"
+        "  VORN_SCRIPT=FILE           headless input: key and mouse events by tick\n"
         "\n"
         "Exit status: 0 after Exit; 255 when start-up fails, after one line on\n"
         "standard output.\n",

@@ -360,7 +360,9 @@ TEST_F(KeyMapTest, UnusualButSoundImagesLoad) {
          ""},
         {"dead key using a key rule", [](Image* im) { im->Set(kDead + 16, kRule); }, "ee"},
         {"dead key with no sub-rules", [](Image* im) { im->Set(kDead + 12, 0), im->Set(kDead + 16, 0xFFFF); }, "e^e"},
-        {"zero character skipped", [](Image* im) { im->bytes[kPairs + 3] = 0; }, "e^e"},
+        // The sub-rule's pair for 12h decides even without a character: the dead key and the
+        // key that follows it both vanish.
+        {"zero character composes to nothing", [](Image* im) { im->bytes[kPairs + 3] = 0; }, "e"},
     };
     for (const Case& c : cases) {
         Image im = SmallImage();

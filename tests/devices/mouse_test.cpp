@@ -187,6 +187,21 @@ TEST_F(MouseTest, FirstDriverCallOnlySetsTheBaseline) {
     EXPECT_EQ(MouseY, 242);
 }
 
+TEST_F(MouseTest, ReinstallingStartsWithQueueingOff) {
+    EnableMouseEvents();
+    FeedMouseMotion(1, 0, 0, 0);
+    StopMouse();
+    ASSERT_NE(StartMouse(), 0);
+    MouseEvent e{};
+    EXPECT_EQ(NextMouseEvent(&e), 0) << "neither the old event nor the baseline call is queued";
+    FeedMouseMotion(1, 0, 1, 0);
+    EXPECT_EQ(NextMouseEvent(&e), 0) << "queueing stays off until EnableMouseEvents";
+    EnableMouseEvents();
+    FeedMouseMotion(1, 0, 0, 0);
+    ASSERT_NE(NextMouseEvent(&e), 0);
+    EXPECT_EQ(e.events, uint32_t{MouseMoved | MouseLeftReleased});
+}
+
 TEST_F(MouseTest, DriverStandInReportsConditions) {
     EnableMouseEvents();
     FeedMouseMotion(3, 0, 1, 0);    // move and left press

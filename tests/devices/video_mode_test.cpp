@@ -104,10 +104,12 @@ TEST_F(VideoModeTest, TableKeepsOnlyDrawableModesInOrderWithDuplicates) {
     EXPECT_EQ(VideoModeList[2].mode, 0x111);
 }
 
-TEST_F(VideoModeTest, ProbeFailsWithNothingDrawable) {
+TEST_F(VideoModeTest, NothingDrawableProbesToAnEmptyTableAndNoModeSets) {
     fake.modes = {Mode(640, 480, 32)};
-    EXPECT_EQ(ProbeVideoModes(), 0);
+    EXPECT_EQ(ProbeVideoModes(), 1);
     EXPECT_EQ(VideoModeCount, 0);
+    EXPECT_EQ(SetVideoMode(640, 480, 16, 1), 0);
+    EXPECT_EQ(SetVideoMode(640, 480, 32, 1), 0);
 }
 
 TEST_F(VideoModeTest, DefaultMemoryHoldsSeveralPagesOfTheLargestMode) {

@@ -123,9 +123,24 @@ TEST(Palette, ShadeTableOnAGreyRamp) {
         // Darker to brighter across the row (colour 0 lies below the black it shades towards).
         for (int m = 1; m < 64 && k > 0; ++m) EXPECT_LE(row[m - 1], row[m]) << k << " column " << m;
     }
-    // Column 16 lies 15/31 of the way from 200 towards black, column 48 16/31 towards white.
-    EXPECT_NEAR(PaletteTables.shade[200][16], 200 - 200 * 15 / 31.0, 1.0);
-    EXPECT_NEAR(PaletteTables.shade[100][48], 100 + 155 * 16 / 31.0, 1.0);
+    // Every other column exactly: the fraction j/31 is accumulated in single-precision steps of
+    // 0.032258064 and the mixed value truncated before the search. On a grey ramp the nearest of
+    // 1..255 to a value v is v itself (1 for 0); black is index 1 and white 255.
+    float fraction = 0.0f;
+    int differsFromExactThirtyFirsts = 0;
+    for (int j = 1; j < 31; ++j) {
+        fraction += 0.032258064f;
+        for (int k = 0; k < 256; ++k) {
+            const float c = static_cast<float>(k);
+            const int dark = static_cast<int>(c + (1.0f - c) * fraction);
+            const int bright = static_cast<int>(c + (255.0f - c) * fraction);
+            EXPECT_EQ(PaletteTables.shade[k][31 - j], dark < 1 ? 1 : dark) << k << " column " << 31 - j;
+            EXPECT_EQ(PaletteTables.shade[k][32 + j], bright) << k << " column " << 32 + j;
+            differsFromExactThirtyFirsts += bright != k + (255 - k) * j / 31;
+        }
+    }
+    // The table is only pinned if the accumulated rule gives other entries than exact fractions.
+    EXPECT_GT(differsFromExactThirtyFirsts, 0);
     BuildShadeTableHue(p.data(), 0.45);
     EXPECT_EQ(PaletteTables.shade[77][31], 77);
     // Every grey shares white's hue class, and 3 * 0.45^2 truncates to 0: index 254 already

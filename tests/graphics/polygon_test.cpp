@@ -1,6 +1,7 @@
 // Polygon fill: orientation and the two-sided rule, degenerate and invalid input, clipping,
 // every 16-bpp mode, the fit-to-window quad against a reference built here from the 20.12 rule,
 // the 8-bpp modes, and the fast kernels bit-exact against the reference ones.
+#include "tests/support/simd.h"
 #include "graphics/polygon.h"
 
 #include <gtest/gtest.h>
@@ -62,11 +63,9 @@ int CountNot(const Owned& o, uint16_t background) {
     return n;
 }
 
-struct SimdGuard {
-    ~SimdGuard() { ForceSimdLevel(DetectedSimdLevel()); }
-};
 
-const SimdLevel kLevels[] = {SimdLevel::Scalar, SimdLevel::Sse2, SimdLevel::Avx2};
+// Only the levels this CPU runs: forcing a higher one silently falls back to a lower level.
+const std::vector<SimdLevel> kLevels = vorn_test::LevelsToTest(true, true);
 
 TEST(Polygon, SquareIncludesItsEdges) {
     Owned o(8, 8);
@@ -209,7 +208,7 @@ TEST(Polygon, ClippedPathPaintsExactlyTheVisiblePart) {
     };
     const int modes[] = {0, 1, 2, 12, 13, 14, 15};
     for (SimdLevel level : kLevels) {
-        SimdGuard guard;
+        vorn_test::SimdLevelGuard guard;
         ForceSimdLevel(level);
         for (const View& cut : cuts)
             for (int mode : modes) {
@@ -271,7 +270,7 @@ TEST(Polygon, RowsBeyondTheEdgeTablesAreNotDrawn) {
 
 TEST(Polygon, BlendModeOverEveryColour) {
     for (SimdLevel level : kLevels) {
-        SimdGuard guard;
+        vorn_test::SimdLevelGuard guard;
         ForceSimdLevel(level);
         Owned o(256, 256);
         for (int i = 0; i < 65536; ++i) o.Pixels()[i] = static_cast<uint16_t>(i);
@@ -294,7 +293,7 @@ TEST(Polygon, TextureModes) {
     const uint16_t t = 0x07E0;
     const int blend = (3 << 24) | t;
     for (SimdLevel level : kLevels) {
-        SimdGuard guard;
+        vorn_test::SimdLevelGuard guard;
         ForceSimdLevel(level);
         const struct {
             int mode;
@@ -379,7 +378,7 @@ void ExpectFitQuad(int w, int h, int screenW, int screenH, const View* window) {
 
 TEST(Polygon, FitQuadMatchesTheSteppedReference) {
     for (SimdLevel level : kLevels) {
-        SimdGuard guard;
+        vorn_test::SimdLevelGuard guard;
         ForceSimdLevel(level);
         ExpectFitQuad(320, 240, 640, 480, nullptr);
         ExpectFitQuad(352, 288, 640, 480, nullptr);
@@ -398,7 +397,7 @@ TEST(Polygon, FitQuadAtWholeShrinkRatios) {
     const View twoToOne{5, 2, 200, 100, 0, 0};
     const View nearlyThree{1, 1, 426, 239, 0, 0};
     for (SimdLevel level : kLevels) {
-        SimdGuard guard;
+        vorn_test::SimdLevelGuard guard;
         ForceSimdLevel(level);
         ExpectFitQuad(301, 151, 101, 51, nullptr);
         ExpectFitQuad(201, 101, 101, 51, nullptr);
@@ -431,7 +430,7 @@ TEST(Polygon, WholeStrideRowsMatchTheReference) {
                 const int h = c.th + 2;
                 std::vector<uint16_t> out[3];
                 for (SimdLevel level : kLevels) {
-                    SimdGuard guard;
+                    vorn_test::SimdLevelGuard guard;
                     ForceSimdLevel(level);
                     std::vector<uint16_t> store((c.width + 1) * h + dstOffset, 0x5555);
                     Surface dst;
@@ -492,7 +491,7 @@ TEST(Polygon, TextureThatIsTheDestinationIsNotCopiedRowToRow) {
     for (const auto& quad : quads) {
         std::vector<uint16_t> results[3];
         for (SimdLevel level : kLevels) {
-            SimdGuard guard;
+            vorn_test::SimdLevelGuard guard;
             ForceSimdLevel(level);
             Owned o(24, 24);
             for (int i = 0; i < 24 * 24; ++i) o.Pixels()[i] = static_cast<uint16_t>(i * 977);
@@ -549,7 +548,7 @@ TEST(Polygon, FastKernelsMatchTheReference) {
 
         std::vector<uint16_t> out[3];
         for (SimdLevel level : kLevels) {
-            SimdGuard guard;
+            vorn_test::SimdLevelGuard guard;
             ForceSimdLevel(level);
             std::vector<uint16_t> store = base;
             Surface dst;

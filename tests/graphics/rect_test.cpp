@@ -1,5 +1,6 @@
 // Rectangles: bars drawn through the polygon fill cover exactly their pixels, once, for every
 // corner order and clip; degenerate bars fall back to lines; outlines; the view fill; 8 bpp.
+#include "tests/support/simd.h"
 #include "graphics/rect.h"
 
 #include <gtest/gtest.h>
@@ -36,9 +37,6 @@ struct Canvas {
     bool InView(int x, int y) const { return s.minX <= x && x <= s.maxX && s.minY <= y && y <= s.maxY; }
 };
 
-struct SimdGuard {
-    ~SimdGuard() { ForceSimdLevel(DetectedSimdLevel()); }
-};
 
 struct Box {
     int x1, y1, x2, y2;
@@ -55,8 +53,8 @@ constexpr Box kCases[] = {
 TEST(Rects, BarsCoverTheirPixelsOnce) {
     const int blend = 15 << 24;  // black at level 15: a second pass would darken further
     const uint16_t once = Blend(0xFFFF, 0, 15);
-    for (SimdLevel level : {SimdLevel::Scalar, SimdLevel::Sse2, SimdLevel::Avx2}) {
-        SimdGuard guard;
+    for (SimdLevel level : vorn_test::LevelsToTest(true, true)) {
+        vorn_test::SimdLevelGuard guard;
         ForceSimdLevel(level);
         for (const Box& b : kCases) {
             Canvas tinted(40, 30, 16, 0xFFFF), solid(40, 30, 16, 0xFFFF);

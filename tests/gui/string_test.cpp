@@ -59,7 +59,8 @@ TEST(StringTest, ChangeFlagAndLinkedFlag) {
     EXPECT_TRUE(fresh.TakeChanged());
     EXPECT_TRUE(owner);
 
-    // Every kind of modification sets both flags; a no-op edit sets neither.
+    // Every modification call sets both flags, even one that removes nothing (the widgets poll the
+    // flag); only inserting the NUL character changes nothing.
     struct Edit {
         const char* name;
         void (*apply)(String&);
@@ -73,11 +74,11 @@ TEST(StringTest, ChangeFlagAndLinkedFlag) {
         {"insert char", [](String& s) { s.InsertChar(0, 'a', true); }, true},
         {"insert nothing", [](String& s) { s.InsertChar(0, 0, true); }, false},
         {"delete at", [](String& s) { s.DeleteAt(0); }, true},
-        {"delete at end", [](String& s) { s.DeleteAt(99); }, false},
+        {"delete at end", [](String& s) { s.DeleteAt(99); }, true},
         {"delete before", [](String& s) { s.DeleteBefore(1); }, true},
-        {"delete before start", [](String& s) { s.DeleteBefore(0); }, false},
+        {"delete before start", [](String& s) { s.DeleteBefore(0); }, true},
         {"trim", [](String& s) { s += "\r\n", s.TakeChanged(), s.TrimEOL(); }, true},
-        {"trim nothing", [](String& s) { s.TrimEOL(); }, false},
+        {"trim nothing", [](String& s) { s.TrimEOL(); }, true},
     };
     for (const Edit& e : edits) {
         SCOPED_TRACE(e.name);
@@ -269,6 +270,16 @@ TEST(StringTest, Conversions) {
         {"1e30", 1, INT32_MAX, INT64_MAX, UINT64_MAX, 1e30},
         {"-1e30", -1, INT32_MIN, INT64_MIN, 0, -1e30},
         {"2.5e-1", 2, 0, 0, 0, 0.25},
+        // Decimal syntax only: no hexadecimal floats, infinities or NaNs.
+        {"0x10", 0, 0, 0, 0, 0.0},
+        {"0x1p4", 0, 0, 0, 0, 0.0},
+        {"inf", 0, 0, 0, 0, 0.0},
+        {"-infinity", 0, 0, 0, 0, 0.0},
+        {".5", 0, 0, 0, 0, 0.5},
+        {"7.", 7, 7, 7, 7, 7.0},
+        {"3e", 3, 3, 3, 3, 3.0},
+        {"3e+", 3, 3, 3, 3, 3.0},
+        {"-.", 0, 0, 0, 0, 0.0},
     };
     for (const Case& c : cases) {
         const String s(c.text);

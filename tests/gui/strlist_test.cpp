@@ -73,6 +73,23 @@ TEST(StrListTest, ChangeFlag) {
     ExpectSoundChain(list);
 }
 
+TEST(StrListTest, ClearStartsAgainWithOneChunkOfTheUsualSize) {
+    StrList list;
+    for (int i = 0; i < StrList::kChunkSize; ++i) list.Add("x");
+    list.InsertAt(0, "grown");  // the full first chunk grows in place
+    ASSERT_GT(list.firstChunk->capacity, StrList::kChunkSize);
+    for (int i = 0; i < 3 * StrList::kChunkSize; ++i) list.Add("y");
+    list.Clear();
+    ASSERT_NE(list.firstChunk, nullptr);
+    EXPECT_EQ(list.firstChunk, list.lastChunk);
+    EXPECT_EQ(list.firstChunk->capacity, StrList::kChunkSize);
+    EXPECT_EQ(list.firstChunk->used, 0);
+    EXPECT_EQ(list.firstChunk->free, StrList::kChunkSize);
+    EXPECT_EQ(list.Add("after"), 0);
+    EXPECT_STREQ(list.Get(0)->Text(), "after");
+    ExpectSoundChain(list);
+}
+
 TEST(StrListTest, RemovingTheOnlyItemKeepsOneChunk) {
     StrList list;
     list.Add("only");

@@ -159,6 +159,28 @@ TEST_F(ConfigTest, UserConfigDirectoryIsReadWhenTheCurrentDirectoryHasNone) {
     EXPECT_EQ(PlayerConfig.VideoMode.width, 640);
 }
 
+TEST_F(ConfigTest, DataDirectoryCopyIsTheLastChoice) {
+    dir.Write("share/VORNPLAY.CFG", "[VideoMode]\n1024,768\n");
+    const std::string share = dir.Path() + "/share/";
+    const auto loadWithShare = [&] {
+        PlayerConfig = PlayerSettings{};
+        ScopedChdir in(dir.Path());
+        LoadConfigFrom(share);
+    };
+    loadWithShare();
+    EXPECT_EQ(PlayerConfig.VideoMode.width, 1024) << "read when neither other file exists";
+
+    dir.Write("xdg/vornplay/VORNPLAY.CFG", "[FitScreen]\n1\n");
+    loadWithShare();
+    EXPECT_EQ(PlayerConfig.VideoMode.width, 640) << "the user's file wins over the system default";
+    EXPECT_TRUE(PlayerConfig.FitScreen);
+
+    dir.Write("VORNPLAY.CFG", "[VideoMode]\n800,600\n");
+    loadWithShare();
+    EXPECT_EQ(PlayerConfig.VideoMode.width, 800) << "the current directory's file wins over both";
+    EXPECT_FALSE(PlayerConfig.FitScreen);
+}
+
 TEST_F(ConfigTest, UserConfigDirectoryDefaultsToHomeDotConfig) {
     dir.Write("home/.config/vornplay/VORNPLAY.CFG", "[VideoMode]\n1024,768\n");
     dir.Write("xdg/vornplay/VORNPLAY.CFG", "[VideoMode]\n800,600\n");

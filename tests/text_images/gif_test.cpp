@@ -269,7 +269,10 @@ TEST(GifLzw, HostileCodesStopDecoding) {
         {"code above the next free code", {{256, 9}, {1, 9}, {2, 9}, {300, 9}, {3, 9}}, {1, 2}},
         {"first code not a root", {{256, 9}, {258, 9}, {1, 9}}, {}},
         {"End as first code", {{256, 9}, {257, 9}, {1, 9}}, {}},
+        // A Clear right after a reset resets again, as every GIF reader does: writing it out as a
+        // pixel 0 would shift the rest of the image by one.
         {"Clear twice", {{256, 9}, {256, 9}, {5, 9}, {257, 9}}, {5}},
+        // Only a leading Clear is dropped; a stream that starts with a pixel keeps it.
         {"no leading Clear", {{4, 9}, {5, 9}, {257, 9}}, {4, 5}},
         {"Clear resets the code table", {{256, 9}, {1, 9}, {2, 9}, {256, 9}, {3, 9}, {258, 9}}, {1, 2, 3, 3, 3}},
     };
