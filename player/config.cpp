@@ -83,7 +83,7 @@ void ApplyPair(const std::string& key, const std::vector<std::string>& values) {
         {"VerticalSynch", &PlayerSettings::VerticalSynch},     {"DropFrames", &PlayerSettings::DropFrames},
         {"InterpolateUV", &PlayerSettings::InterpolateUV},     {"FitScreen", &PlayerSettings::FitScreen},
         {"FullScrSmooth", &PlayerSettings::FullScrSmooth},     {"FullScrShowTime", &PlayerSettings::FullScrShowTime},
-        {"FullScrShowFps", &PlayerSettings::FullScrShowFps},   {"IntegerScale", &PlayerSettings::IntegerScale},
+        {"FullScrShowFps", &PlayerSettings::FullScrShowFps},
     };
     if (key == "VideoMode") {
         if (values.size() < 2) return;

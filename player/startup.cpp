@@ -142,7 +142,6 @@ void StartUp(int argc, char** argv) {
     }
     DisplaySet = true;
     VideoModeSetting& mode = PlayerConfig.VideoMode;
-    SetVideoIntegerScale(PlayerConfig.IntegerScale ? 1 : 0);
     if (!SetVideoMode(mode.width, mode.height, 16, 1)) {
         const bool triedFallback = mode.width == 640 && mode.height == 480;
         mode.width = 640;

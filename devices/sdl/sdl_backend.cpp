@@ -2,7 +2,6 @@
 #include "devices/sdl/sdl_backend.h"
 
 #include <SDL.h>
-#include <SDL_syswm.h>
 
 #include <algorithm>
 #include <chrono>
@@ -42,8 +41,6 @@ struct SdlState {
     SDL_Texture* blownUp = nullptr;   // renderer path: the picture at a whole multiple
     int blownUpW = 0;
     int blownUpH = 0;
-    bool borderless = false;          // full screen as a borderless window (no window manager)
-    SDL_Rect restore{0, 0, 0, 0};     // the window's place before that
     int width = 0;
     int height = 0;
     int bitsPerPixel = 0;
@@ -210,7 +207,6 @@ void DestroyWindow() {
     if (gSdl.window != nullptr) SDL_DestroyWindow(gSdl.window);
     gSdl.window = nullptr;
     gSdl.fullScreen = false;
-    gSdl.borderless = false;
     gSdl.vsync = 0;
     gSdl.enterSwallowed = false;
     gSdl.havePointer = false;
@@ -308,33 +304,20 @@ int CreateWindow(int w, int h) {
     return 1;
 }
 
-SDL_Rect UsableBounds() {
-    SDL_Rect usable{0, 0, 0, 0};
-    if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) {
+// The largest whole multiple of the mode that fits the desktop, at least the mode itself.
+int WindowScale(int width, int height) {
+    SDL_Rect usable{0, 0, width, height};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) {
         SDL_DisplayMode desktop{};
         if (SDL_GetDesktopDisplayMode(0, &desktop) == 0) usable = SDL_Rect{0, 0, desktop.w, desktop.h};
     }
-    return usable;
-}
-
-// Sizes and places the window so that it and its decorations fit the usable desktop.
-void FitWindowToDesktop(int width, int height) {
-    const SDL_Rect usable = UsableBounds();
-    if (usable.w <= 0 || usable.h <= 0) return;
-    int top = 0, left = 0, bottom = 0, right = 0;
-    if (SDL_GetWindowBordersSize(gSdl.window, &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
-    int w = 0, h = 0;
-    FitWindowSize(width, height, usable.w - left - right, usable.h - top - bottom, &w, &h);
-    SDL_SetWindowSize(gSdl.window, w, h);
-    SDL_SetWindowPosition(gSdl.window, usable.x + left + (usable.w - left - right - w) / 2,
-                          usable.y + top + (usable.h - top - bottom - h) / 2);
+    return std::max(1, std::min(usable.w / width, usable.h / height));
 }
 
 int OpenDisplay(int width, int height, int bitsPerPixel) {
     if (!VideoReady()) return 0;
-    const SDL_Rect usable = UsableBounds();
-    int w = width, h = height;
-    if (usable.w > 0 && usable.h > 0) FitWindowSize(width, height, usable.w, usable.h, &w, &h);
+    const int scale = WindowScale(width, height);
+    const int w = width * scale, h = height * scale;
     const bool fresh = gSdl.window == nullptr;
     if (fresh && !CreateWindow(w, h)) {
         DestroyWindow();
@@ -360,12 +343,9 @@ int OpenDisplay(int width, int height, int bitsPerPixel) {
     gSdl.shown.assign(static_cast<size_t>(width) * height, 0);
     if (gSdl.texture != nullptr) SDL_UpdateTexture(gSdl.texture, nullptr, gSdl.shown.data(), width * 2);
     if (fresh) {
-        // The decorations are known once the window is mapped.
         SDL_ShowWindow(gSdl.window);
-        SDL_PumpEvents();
-        FitWindowToDesktop(width, height);
     } else if (!gSdl.fullScreen) {
-        FitWindowToDesktop(width, height);
+        SDL_SetWindowSize(gSdl.window, w, h);
     }
     Redraw();
     return 1;
@@ -477,71 +457,12 @@ uint32_t ButtonBit(uint8_t button) {
     }
 }
 
-// Whether a window manager runs on this X display (the _NET_SUPPORTING_WM_CHECK window of
-// the root). Xlib is reached through the copy SDL loaded, so the player does not link it.
-// Other hosts: assume one, SDL's full screen works there.
-int WindowManagerPresent() {
-#if defined(SDL_VIDEO_DRIVER_X11)
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (gSdl.window == nullptr || !SDL_GetWindowWMInfo(gSdl.window, &info) || info.subsystem != SDL_SYSWM_X11) return 1;
-    static void* xlib = SDL_LoadObject("libX11.so.6");
-    if (xlib == nullptr) return 1;
-    using InternAtom = Atom (*)(Display*, const char*, Bool);
-    using GetProperty = int (*)(Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*, unsigned long*,
-                                unsigned long*, unsigned char**);
-    using Free = int (*)(void*);
-    auto internAtom = reinterpret_cast<InternAtom>(SDL_LoadFunction(xlib, "XInternAtom"));
-    auto getProperty = reinterpret_cast<GetProperty>(SDL_LoadFunction(xlib, "XGetWindowProperty"));
-    auto xfree = reinterpret_cast<Free>(SDL_LoadFunction(xlib, "XFree"));
-    if (internAtom == nullptr || getProperty == nullptr || xfree == nullptr) return 1;
-    Display* display = info.info.x11.display;
-    const Atom check = internAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
-    if (check == None) return 0;
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    const int status = getProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
-                                   &format, &count, &after, &data);
-    const int present = status == Success && type == XA_WINDOW && count == 1 ? 1 : 0;
-    if (data != nullptr) xfree(data);
-    return present;
-#else
-    return 1;
-#endif
-}
-
 void ToggleFullScreen() {
     if (gSdl.window == nullptr) return;
-    if (!gSdl.fullScreen) {
-        if (WindowManagerPresent()) {
-            if (SDL_SetWindowFullscreen(gSdl.window, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) gSdl.fullScreen = true;
-        } else {
-            // Nobody would act on a full-screen request: cover the display ourselves.
-            SDL_Rect display{0, 0, 0, 0};
-            const int index = std::max(0, SDL_GetWindowDisplayIndex(gSdl.window));
-            if (SDL_GetDisplayBounds(index, &display) == 0) {
-                SDL_GetWindowPosition(gSdl.window, &gSdl.restore.x, &gSdl.restore.y);
-                SDL_GetWindowSize(gSdl.window, &gSdl.restore.w, &gSdl.restore.h);
-                SDL_SetWindowBordered(gSdl.window, SDL_FALSE);
-                SDL_SetWindowPosition(gSdl.window, display.x, display.y);
-                SDL_SetWindowSize(gSdl.window, display.w, display.h);
-                SDL_RaiseWindow(gSdl.window);
-                gSdl.borderless = true;
-                gSdl.fullScreen = true;
-            }
-        }
-    } else if (gSdl.borderless) {
-        SDL_SetWindowBordered(gSdl.window, SDL_TRUE);
-        SDL_SetWindowSize(gSdl.window, gSdl.restore.w, gSdl.restore.h);
-        SDL_SetWindowPosition(gSdl.window, gSdl.restore.x, gSdl.restore.y);
-        gSdl.borderless = false;
-        gSdl.fullScreen = false;
-    } else if (SDL_SetWindowFullscreen(gSdl.window, 0) == 0) {
-        gSdl.fullScreen = false;
+    const bool next = !gSdl.fullScreen;
+    if (SDL_SetWindowFullscreen(gSdl.window, next ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) {
+        gSdl.fullScreen = next;
     }
-    SDL_PumpEvents();
     Redraw();
 }
 
@@ -682,26 +603,6 @@ const HostBackend SdlBackend = {
     ReleaseDisplay, PumpEvents, LockFlags,  StartMouseSource, StopMouseSource, WaitEvents,
     RefreshRate,
 };
-
-void FitWindowSize(int modeW, int modeH, int availW, int availH, int* w, int* h) {
-    *w = modeW;
-    *h = modeH;
-    if (modeW <= 0 || modeH <= 0 || availW <= 0 || availH <= 0) return;
-    const int scale = std::min(availW / modeW, availH / modeH);
-    if (scale >= 1) {
-        *w = modeW * scale;
-        *h = modeH * scale;
-        return;
-    }
-    // Not even 1x fits: the largest size of the mode's aspect that does.
-    if (static_cast<int64_t>(availW) * modeH <= static_cast<int64_t>(availH) * modeW) {
-        *w = availW;
-        *h = std::max(1, static_cast<int>(static_cast<int64_t>(availW) * modeH / modeW));
-    } else {
-        *h = availH;
-        *w = std::max(1, static_cast<int>(static_cast<int64_t>(availH) * modeW / modeH));
-    }
-}
 
 SdlPictureRect FitPicture(int modeW, int modeH, int outW, int outH, int integerScale) {
     if (modeW <= 0 || modeH <= 0 || outW <= 0 || outH <= 0) return SdlPictureRect{0, 0, std::max(modeW, 1), std::max(modeH, 1)};
