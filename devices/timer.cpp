@@ -73,21 +73,41 @@ TickCounter::operator uint32_t() const {
 
 int HostTicksInstalled() { return TickRate != 0 && installedSource == TickSourceKind::Host ? 1 : 0; }
 
+namespace {
+
+// Nanoseconds since the install instant, and the first nanosecond of tick `target` on that scale:
+// tick n begins at the first nanosecond whose floor(ns * rate / 1e9) reaches n; split into whole
+// seconds so that nothing overflows.
+uint64_t HostNanoseconds() {
+    auto elapsed = std::chrono::steady_clock::now() - installInstant;
+    const int64_t ns = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count();
+    return ns < 0 ? 0 : static_cast<uint64_t>(ns);
+}
+
+uint64_t TickStartNs(uint64_t target) {
+    return target / TickRate * 1000000000u + ((target % TickRate) * 1000000000u + TickRate - 1) / TickRate;
+}
+
+}  // namespace
+
 int64_t NanosecondsUntilTick(uint32_t tick) {
     if (!HostTicksInstalled()) return 0;
-    auto elapsed = std::chrono::steady_clock::now() - installInstant;
-    int64_t ns = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count();
-    if (ns < 0) ns = 0;
-    const uint64_t now = TicksFromNanoseconds(static_cast<uint64_t>(ns), TickRate);
+    const uint64_t nowNs = HostNanoseconds();
+    const uint64_t now = TicksFromNanoseconds(nowNs, TickRate);
     const int32_t ahead = static_cast<int32_t>(tick - static_cast<uint32_t>(now));
     if (ahead <= 0) return 0;
-    // Tick n begins at the first nanosecond whose floor(ns * rate / 1e9) reaches n; split into
-    // whole seconds so that nothing overflows.
-    const uint64_t target = now + static_cast<uint64_t>(ahead);
-    const uint64_t startNs = target / TickRate * 1000000000u +
-                             ((target % TickRate) * 1000000000u + TickRate - 1) / TickRate;
-    const uint64_t nowNs = static_cast<uint64_t>(ns);
+    const uint64_t startNs = TickStartNs(now + static_cast<uint64_t>(ahead));
     return startNs > nowNs ? static_cast<int64_t>(startNs - nowNs) : 0;
+}
+
+int64_t NanosecondsSinceTick(uint32_t tick) {
+    if (!HostTicksInstalled()) return 0;
+    const uint64_t nowNs = HostNanoseconds();
+    const uint64_t now = TicksFromNanoseconds(nowNs, TickRate);
+    const int64_t ahead = static_cast<int32_t>(tick - static_cast<uint32_t>(now));
+    const int64_t target = static_cast<int64_t>(now) + ahead;
+    if (target < 0) return static_cast<int64_t>(nowNs);
+    return static_cast<int64_t>(nowNs) - static_cast<int64_t>(TickStartNs(static_cast<uint64_t>(target)));
 }
 
 void SetTickSource(TickSourceKind kind) { selectedSource = kind; }

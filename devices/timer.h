@@ -35,6 +35,9 @@ uint64_t TicksFromNanoseconds(uint64_t elapsedNs, uint32_t rate);
 // behind counts as passed: 0). 0 as well with the virtual source or no source installed: waiting
 // never moves those.
 int64_t NanosecondsUntilTick(uint32_t tick);
+// Nanoseconds from the first instant of `tick` until now, below 0 while it lies ahead (same
+// modulo reading); 0 without the host source.
+int64_t NanosecondsSinceTick(uint32_t tick);
 // 1 while the installed source follows the host clock, so that the main loop may sleep on it.
 int HostTicksInstalled();
 

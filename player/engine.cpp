@@ -2,7 +2,10 @@
 // the time display, and the main loop one iteration at a time.
 #include "player/engine.h"
 
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -32,6 +35,30 @@ namespace {
 
 PlayerView defaultView;
 PlayerView* view = &defaultView;
+
+// The unit of the frame that this iteration's StepFrame put up, -1 when none, and when the
+// iteration began.
+int32_t shownUnit = -1;
+std::chrono::steady_clock::time_point iterationBegan;
+
+// VORN_FRAME_LOG names a file that gets one line per frame put up: its unit, the steady clock
+// after the present, how long after the frame's due instant the iteration began and how long
+// after it the present was done, all in ns (bench/idle_bench.py reads it).
+void LogShownFrame() {
+    static FILE* log = [] {
+        const char* path = std::getenv("VORN_FRAME_LOG");
+        return path != nullptr && path[0] != '\0' ? std::fopen(path, "w") : nullptr;
+    }();
+    if (log == nullptr || shownUnit < 0) return;
+    uint32_t tick = 0;
+    if (!FrameClockDueTick(&PlaybackClock, shownUnit, &tick)) return;
+    const int64_t late = NanosecondsSinceTick(tick);
+    const auto now = std::chrono::steady_clock::now();
+    const auto ns = [](auto d) { return static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(d).count()); };
+    std::fprintf(log, "%d %lld %lld %lld\n", static_cast<int>(shownUnit), ns(now.time_since_epoch()),
+                 static_cast<long long>(late) - ns(now - iterationBegan), static_cast<long long>(late));
+    std::fflush(log);
+}
 
 const VideoSource* SourceOf(SourceKind kind) {
     if (kind < SourceMpeg || kind > SourceY4m) return nullptr;
@@ -87,6 +114,7 @@ void StepFrame() {
         PlayerState.offset = ClampToInt32(int64_t{PlayerState.offset} + due - PlayerState.lastDue);
     }
     if (got) {
+        if (!backwards) shownUnit = skip > 0 ? due : PlayerState.lastDue + 1;
         if (!drop && !backwards) PlayerState.offset = ClampToInt32(PlayerState.offset + overdue);
         PlayerState.redraw = 1;
         PlayerState.frameShown = true;
@@ -211,12 +239,14 @@ void StartPlayerLoop() {
 }
 
 void PlayerLoopStep() {
+    iterationBegan = std::chrono::steady_clock::now();
     AdvanceFrameClock(&PlaybackClock, &PlayerState.due);
     LoopAveragePeriod = FrameClockAverage(&PlaybackClock);
     (void)FrameClockLast(&PlaybackClock);
 
     view->SelectBackBuffer();
 
+    shownUnit = -1;
     StepFrame();
 
     if (PlayerState.endOfStream && PlayerState.open) {
@@ -232,6 +262,7 @@ void PlayerLoopStep() {
     } else {
         view->ComposeFullScreen();
     }
+    LogShownFrame();
     view->GlobalKeys();
 }
 
