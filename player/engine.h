@@ -109,3 +109,7 @@ void StartPlayerLoop();
 void PlayerLoopStep();
 extern bool PlayerExitRequested;
 void RunPlayer();
+// Between two iterations: sleeps until something can change what is shown, the next frame due
+// by the playback clock, host input, or a tick asked for with RequestWakeAt; at once with the
+// virtual clock. iterationStart is TickCount when the iteration that just ended began.
+void WaitForNextChange(uint32_t iterationStart);

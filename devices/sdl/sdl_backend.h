@@ -19,6 +19,11 @@ struct SdlPictureRect {
     int x, y, w, h;
 };
 SdlPictureRect SdlPicture();
+// Where a mode's picture sits in an output of outW x outH pixels: centred, as large as the
+// aspect allows, or (integerScale) at the largest whole multiple that fits, when one does.
+SdlPictureRect FitPicture(int modeW, int modeH, int outW, int outH, int integerScale);
+// 1 when pages reach the window through SDL's renderer, 0 through the window surface.
+int SdlUsesRenderer();
 // 1 while the window is in desktop full screen (Alt+Enter toggles it).
 int SdlFullScreen();
 // The vsync state of the last present (1: it waited for the display's vertical sync).

@@ -34,7 +34,7 @@ int gPumps = 0;
 int init(std::string*) { return 1; }
 int probe(std::vector<VideoModeInfo>*, uint32_t*, int*) { return 0; }
 int open(int, int, int) { return 0; }
-void present(const Surface*, int, const uint16_t*, int) {}
+void present(const Surface*, int, const uint16_t*, int, int, int) {}
 void nothing() {}
 uint32_t locks() { return gHostLocks; }
 int noMouse(int*) { return 0; }
