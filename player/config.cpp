@@ -109,7 +109,7 @@ void ApplyPair(const std::string& key, const std::vector<std::string>& values, c
         {"VerticalSynch", &PlayerSettings::VerticalSynch},     {"DropFrames", &PlayerSettings::DropFrames},
         {"InterpolateUV", &PlayerSettings::InterpolateUV},     {"FitScreen", &PlayerSettings::FitScreen},
         {"FullScrSmooth", &PlayerSettings::FullScrSmooth},     {"FullScrShowTime", &PlayerSettings::FullScrShowTime},
-        {"FullScrShowFps", &PlayerSettings::FullScrShowFps},
+        {"FullScrShowFps", &PlayerSettings::FullScrShowFps},   {"IntegerScale", &PlayerSettings::IntegerScale},
     };
     if (key == "VideoMode") {
         VideoModeSetting& mode = PlayerConfig.VideoMode;

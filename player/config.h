@@ -26,6 +26,8 @@ struct PlayerSettings {
     bool FullScrSmooth = true;
     bool FullScrShowTime = true;
     bool FullScrShowFps = false;
+    // The host window scales the screen by whole multiples only, with black borders.
+    bool IntegerScale = false;
     std::string KeyMap = "azertfr.map";  // key-map file, looked up like every data file
 };
 

@@ -182,6 +182,7 @@ void StartUp(const char* fileArgument) {
     }
     DisplaySet = true;
     VideoModeSetting& mode = PlayerConfig.VideoMode;
+    SetVideoIntegerScale(PlayerConfig.IntegerScale ? 1 : 0);
     if (!SetVideoMode(mode.width, mode.height, 16, 1)) {
         const bool triedFallback = mode.width == 640 && mode.height == 480;
         if (!triedFallback) {

@@ -50,6 +50,8 @@ struct SdlState {
     int vsync = 0;
     int lastSynced = 0;
     bool fullScreen = false;
+    bool borderless = false;          // full screen as a borderless window (no window manager)
+    SDL_Rect restore{0, 0, 0, 0};     // the window's place before that
     bool enterSwallowed = false;  // the Return of an Alt+Enter, until its release
     // Pointer
     bool mouseOn = false;
@@ -208,6 +210,7 @@ void DestroyWindow() {
     if (gSdl.window != nullptr) SDL_DestroyWindow(gSdl.window);
     gSdl.window = nullptr;
     gSdl.fullScreen = false;
+    gSdl.borderless = false;
     gSdl.vsync = 0;
     gSdl.enterSwallowed = false;
     gSdl.havePointer = false;
@@ -306,20 +309,35 @@ int CreateWindow(int w, int h) {
     return 1;
 }
 
-// The largest whole multiple of the mode that fits the desktop, at least the mode itself.
-int WindowScale(int width, int height) {
-    SDL_Rect usable{0, 0, width, height};
-    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) {
+// The desktop less its panels; the whole desktop where the host does not tell.
+SDL_Rect UsableBounds() {
+    SDL_Rect usable{0, 0, 0, 0};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) {
         SDL_DisplayMode desktop{};
+        usable = SDL_Rect{0, 0, 0, 0};
         if (SDL_GetDesktopDisplayMode(0, &desktop) == 0) usable = SDL_Rect{0, 0, desktop.w, desktop.h};
     }
-    return std::max(1, std::min(usable.w / width, usable.h / height));
+    return usable;
+}
+
+// Sizes and places the window so that it and its decorations fit the usable desktop.
+void FitWindowToDesktop(int width, int height) {
+    const SDL_Rect usable = UsableBounds();
+    if (usable.w <= 0 || usable.h <= 0) return;
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(gSdl.window, &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
+    const int roomW = usable.w - left - right, roomH = usable.h - top - bottom;
+    int w = 0, h = 0;
+    FitWindowSize(width, height, roomW, roomH, &w, &h);
+    SDL_SetWindowSize(gSdl.window, w, h);
+    SDL_SetWindowPosition(gSdl.window, usable.x + left + (roomW - w) / 2, usable.y + top + (roomH - h) / 2);
 }
 
 int OpenDisplay(int width, int height, int bitsPerPixel) {
     if (!VideoReady()) return 0;
-    const int scale = WindowScale(width, height);
-    const int w = width * scale, h = height * scale;
+    const SDL_Rect usable = UsableBounds();
+    int w = width, h = height;
+    if (usable.w > 0 && usable.h > 0) FitWindowSize(width, height, usable.w, usable.h, &w, &h);
     const bool fresh = gSdl.window == nullptr;
     if (fresh && !CreateWindow(w, h)) {
         DestroyWindow();
@@ -345,9 +363,12 @@ int OpenDisplay(int width, int height, int bitsPerPixel) {
     gSdl.shown.assign(static_cast<size_t>(width) * height, 0);
     if (gSdl.texture != nullptr) SDL_UpdateTexture(gSdl.texture, nullptr, gSdl.shown.data(), width * 2);
     if (fresh) {
+        // The decorations are known once the window is mapped.
         SDL_ShowWindow(gSdl.window);
+        SDL_PumpEvents();
+        FitWindowToDesktop(width, height);
     } else if (!gSdl.fullScreen) {
-        SDL_SetWindowSize(gSdl.window, w, h);
+        FitWindowToDesktop(width, height);
     }
     Redraw();
     return 1;
@@ -461,10 +482,34 @@ uint32_t ButtonBit(uint8_t button) {
 
 void ToggleFullScreen() {
     if (gSdl.window == nullptr) return;
-    const bool next = !gSdl.fullScreen;
-    if (SDL_SetWindowFullscreen(gSdl.window, next ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) {
-        gSdl.fullScreen = next;
+    if (!gSdl.fullScreen) {
+        if (X11WindowManagerPresent(gSdl.window)) {
+            if (SDL_SetWindowFullscreen(gSdl.window, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) gSdl.fullScreen = true;
+        } else {
+            // Nobody would act on a full-screen request: cover the display ourselves.
+            SDL_Rect display{0, 0, 0, 0};
+            const int index = std::max(0, SDL_GetWindowDisplayIndex(gSdl.window));
+            if (SDL_GetDisplayBounds(index, &display) == 0) {
+                SDL_GetWindowPosition(gSdl.window, &gSdl.restore.x, &gSdl.restore.y);
+                SDL_GetWindowSize(gSdl.window, &gSdl.restore.w, &gSdl.restore.h);
+                SDL_SetWindowBordered(gSdl.window, SDL_FALSE);
+                SDL_SetWindowPosition(gSdl.window, display.x, display.y);
+                SDL_SetWindowSize(gSdl.window, display.w, display.h);
+                SDL_RaiseWindow(gSdl.window);
+                gSdl.borderless = true;
+                gSdl.fullScreen = true;
+            }
+        }
+    } else if (gSdl.borderless) {
+        SDL_SetWindowBordered(gSdl.window, SDL_TRUE);
+        SDL_SetWindowSize(gSdl.window, gSdl.restore.w, gSdl.restore.h);
+        SDL_SetWindowPosition(gSdl.window, gSdl.restore.x, gSdl.restore.y);
+        gSdl.borderless = false;
+        gSdl.fullScreen = false;
+    } else if (SDL_SetWindowFullscreen(gSdl.window, 0) == 0) {
+        gSdl.fullScreen = false;
     }
+    SDL_PumpEvents();
     Redraw();
 }
 
@@ -605,6 +650,26 @@ const HostBackend SdlBackend = {
     ReleaseDisplay, PumpEvents, LockFlags,  StartMouseSource, StopMouseSource, WaitEvents,
     RefreshRate,
 };
+
+void FitWindowSize(int modeW, int modeH, int availW, int availH, int* w, int* h) {
+    *w = modeW;
+    *h = modeH;
+    if (modeW <= 0 || modeH <= 0 || availW <= 0 || availH <= 0) return;
+    const int scale = std::min(availW / modeW, availH / modeH);
+    if (scale >= 1) {
+        *w = modeW * scale;
+        *h = modeH * scale;
+        return;
+    }
+    // Not even 1x fits: the largest size of the mode's aspect that does.
+    if (static_cast<int64_t>(availW) * modeH <= static_cast<int64_t>(availH) * modeW) {
+        *w = availW;
+        *h = std::max(1, static_cast<int>(static_cast<int64_t>(availW) * modeH / modeW));
+    } else {
+        *h = availH;
+        *w = std::max(1, static_cast<int>(static_cast<int64_t>(availH) * modeW / modeH));
+    }
+}
 
 SdlPictureRect FitPicture(int modeW, int modeH, int outW, int outH, int integerScale) {
     if (modeW <= 0 || modeH <= 0 || outW <= 0 || outH <= 0) return SdlPictureRect{0, 0, std::max(modeW, 1), std::max(modeH, 1)};

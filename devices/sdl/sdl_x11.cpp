@@ -4,6 +4,9 @@
 
 #ifdef VORN_HAVE_X11
 
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 #include <cstdio>
@@ -37,8 +40,33 @@ void InstallX11DisplayLostHandlers() {
     XSetIOErrorHandler(OnXIOError);
 }
 
+int X11WindowManagerPresent(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return 1;
+    Display* display = info.info.x11.display;
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None) return 0;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const int status = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
+                                          &format, &count, &after, &data);
+    const int present = status == Success && type == XA_WINDOW && count == 1 ? 1 : 0;
+    if (data != nullptr) XFree(data);
+    return present;
+#else
+    (void)window;
+    return 1;
+#endif
+}
+
 #else
 
 void InstallX11DisplayLostHandlers() {}
+
+int X11WindowManagerPresent(SDL_Window*) { return 1; }
 
 #endif
