@@ -531,6 +531,9 @@ TEST_F(E2eTest, HelpAndVersion) {
     EXPECT_NE(help.output.find("Usage: vornplay [FILE]"), std::string::npos) << help.output;
     EXPECT_NE(help.output.find("VORN_BACKEND"), std::string::npos);
     EXPECT_NE(help.output.find("VORNPLAY.CFG"), std::string::npos);
+    for (const char* said : {"VORN_SCRIPT", "player's own window", "after --", "IntegerScale"}) {
+        EXPECT_NE(help.output.find(said), std::string::npos) << said;
+    }
     // It has to read in an 80-column terminal.
     size_t lineStart = 0;
     for (size_t end; (end = help.output.find('\n', lineStart)) != std::string::npos; lineStart = end + 1) {
