@@ -445,6 +445,7 @@ TEST_F(E2eTest, WhyAFileIsRefused) {
     fs::permissions(dir / "locked.y4m", fs::perms::none);
     fs::create_directory(dir / "folder.mpg");
     WriteFile(dir / "bad.y4m", "YUV4MPEG2 W0 H0 F25:1\nFRAME\n");
+    WriteFile(dir / "huge.y4m", "YUV4MPEG2 W20000 H100 F25:1\nFRAME\n");
     struct Case {
         const char* file;
         const char* reason;
@@ -454,6 +455,7 @@ TEST_F(E2eTest, WhyAFileIsRefused) {
         {"folder.mpg", "folder.mpg: Is a directory"},
         {"notes.txt", "notes.txt: not a video file (tried YUV4MPEG2, MPEG-1/2 video, Theora in Ogg)"},
         {"bad.y4m", "bad.y4m: a YUV4MPEG2 file whose header the player cannot use"},
+        {"huge.y4m", "huge.y4m: YUV4MPEG2: the frame (20000x100) is too large, or memory ran out"},
     };
     // Root reads whatever the permissions say.
     if (geteuid() != 0) cases.push_back({"locked.y4m", "locked.y4m: Permission denied"});
