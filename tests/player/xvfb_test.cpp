@@ -68,7 +68,9 @@ struct Rgb {
 class XvfbTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        if (Shell("command -v Xvfb && command -v xdotool && command -v import && command -v ffmpeg >/dev/null") != 0) return;
+        if (Shell("{ command -v Xvfb && command -v xdotool && command -v import && command -v ffmpeg; } >/dev/null") != 0) {
+            return;
+        }
         char tmpl[] = "/tmp/vorn_xvfb_clips_XXXXXX";
         if (mkdtemp(tmpl) == nullptr) return;
         clipDir = tmpl;
@@ -126,9 +128,12 @@ protected:
     // Runs `command` with the display set; its standard output.
     std::string X(const std::string& command) { return Capture("DISPLAY=" + display + " " + command + " 2>/dev/null"); }
 
+    // In a sanitizer build the leak check stays off here: the display libraries SDL loads (D-Bus
+    // among them) keep blocks to the end that are none of the player's, and fail every run. The
+    // headless runs check the player's own memory.
     void StartPlayer(const std::string& args, const std::string& config) {
         WriteFile(dir / "VORNPLAY.CFG", config);
-        const std::string command = "cd " + Quote(dir.string()) + " && exec env DISPLAY=" + display +
+        const std::string command = "cd " + Quote(dir.string()) + " && exec env ASAN_OPTIONS=detect_leaks=0 DISPLAY=" + display +
                                     " VORN_BACKEND=sdl HOME=" + Quote(dir.string()) + " XDG_CONFIG_HOME=" +
                                     Quote(dir.string()) + " " + Quote(kPlayer) + " " + args +
                                     " >stdout.txt 2>stderr.txt";
