@@ -165,6 +165,14 @@ int OpenVideo(const char* path) {
 
 void CloseVideo() { CloseCurrent(); }
 
+void VideoSizeChanged() {
+    PlayerState.redraw = 1;
+    if (!PlayerState.open || PlayerState.kind == SourceNone) return;
+    String caption;
+    BuildCaption(&caption);
+    ShowCaption(caption.Text());
+}
+
 int ReopenVideo() {
     const int code = OpenVideo(PlayerState.fileName.Text());
     if (code != 0 && PlayerState.windowed == 0) {

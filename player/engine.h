@@ -95,6 +95,10 @@ void UpdateTimeDisplay();
 // full screen the file is gone and Space+Enter needs an open file, so the window comes back.
 int ReopenVideo();
 
+// A source replaced the video surface with one of another size mid-stream: the caption shows
+// the new size and the picture is drawn anew (centred or fitted by its new size).
+void VideoSizeChanged();
+
 // The caption for the open file: the base title, "<" name and extension ">", then the video
 // surface's size and the frame rate; the base title alone when nothing is open.
 void BuildCaption(String* caption);
