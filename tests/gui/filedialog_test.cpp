@@ -693,3 +693,34 @@ TEST_F(FileDialogTest, OwnButtonTextsReplaceTheDefaults) {
 }
 
 }  // namespace
+
+namespace {
+
+// A dialog left open when its desktop went is forgotten, not touched, by the next one.
+TEST(FileDialogLife, ADialogOfAGoneDesktopIsForgotten) {
+    vorn_test::TempDir dir;
+    vorn_test::ScopedChdir in(dir.Path());
+    Touch(dir.Path() + "/x.mpg");
+    {
+        GuiHarness first;
+        ASSERT_TRUE(first.ok) << first.error;
+        FileDialog(first.desktop, "First", nullptr, OnOk, nullptr, OnCancel, nullptr, nullptr, 0, true, true);
+        ErrorBox(first.desktop, "Over the dialog", "Ok", nullptr);
+        first.Frame();
+    }
+    GuiHarness second;
+    ASSERT_TRUE(second.ok) << second.error;
+    gDesk = second.desktop;
+    gAnswer = Answer{};
+    FileDialog(second.desktop, "Second", nullptr, OnOk, nullptr, OnCancel, nullptr, nullptr, 0, true, true);
+    second.Frame(2);
+    FrameWindow* w = second.desktop->ActiveWindow();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->caption, "Second");
+    second.TypeKey(kEsc);
+    second.Frame(2);
+    EXPECT_EQ(gAnswer.cancels, 1);
+    EXPECT_EQ(second.desktop->ActiveWindow(), nullptr);
+}
+
+}  // namespace
