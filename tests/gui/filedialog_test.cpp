@@ -416,6 +416,24 @@ TEST_F(FileDialogTest, KeysMoveThroughTheListsAndEnterActs) {
     EXPECT_FALSE(DialogOpen());
 }
 
+TEST_F(FileDialogTest, AReloadSelectsAndShowsTheFirstItemAgain) {
+    for (int i = 0; i < 30; ++i) Touch(films + "/more" + std::to_string(i) + ".mpg");
+    Open();
+    h->Tick(200);
+    ClickRow(files, 2);
+    Key(0xCF);  // End
+    const int last = files->items->Count() - 1;
+    ASSERT_EQ(files->selected, last);
+    ASSERT_GT(files->first, 0);
+    EXPECT_EQ(name->text, Items(files->items).back().c_str());
+    ChooseDrive(0);  // choosing the shown drive again is no change
+    ChooseDrive(1);
+    EXPECT_EQ(files->selected, 0);
+    EXPECT_EQ(files->first, 0);
+    EXPECT_EQ(name->text, Items(files->items).front().c_str());
+    EXPECT_TRUE(directories->focused);
+}
+
 TEST_F(FileDialogTest, ClickingAFileFillsTheNameAndOkAnswersWithTheFullName) {
     Open();
     const int row = files->items->Find("b.mpg");
