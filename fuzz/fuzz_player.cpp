@@ -183,9 +183,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     setenv("XDG_CONFIG_HOME", workDir.c_str(), 1);
     Must(chdir(workDir.c_str()) == 0, "cannot enter the scratch tree");
     ExitCommandHook = OnExit;
-    char* args[] = {(*argv)[0], nullptr};
-    StartUp(1, args);
+    StartUp(nullptr);
     (void)argc;
+    (void)argv;
     defaults = PlayerConfig;
     BuildHotSpots();
     return 0;

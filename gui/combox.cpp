@@ -304,10 +304,14 @@ void ComBox::Open() {
 }
 
 void ComBox::Close() {
-    if (isOpen && !dropClosed && drop) delete drop;  // reports closed without an answer
+    if (isOpen && !dropClosed && drop) {
+        delete drop;
+        // Closed by the application, not by the user looking elsewhere: the choice goes too, and
+        // the next scan shows and reports none.
+        dropResult = -1;
+    }
     drop = nullptr;
     isOpen = 0;
-    dropClosed = 0;
     canOpen = 1;
 }
 

@@ -70,7 +70,7 @@ public:
     // shown changed (and was redrawn), else 0.
     int Update();
     void Open();
-    void Close();
+    void Close();  // the next scan then shows and reports no selection
 
     void SetFocus() override;
     void LoseFocus() override;

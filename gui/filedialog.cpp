@@ -140,8 +140,15 @@ void RetryDrive() {
     g.drives->selected = g.failedDrive;  // its next scan reloads
 }
 
+// The drives box shows no drive at once, so that choosing the same one again (Retry) is a
+// change its scan reports.
+void ShowNoDrive() {
+    g.drives->selected = -1;
+    g.drives->Update();
+}
+
 void DriveFailed(int index) {
-    g.drives->selected = -1;  // its next scan reloads with no drive, which empties the path
+    ShowNoDrive();
     g.failedDrive = index;
     SetPath("");
     ErrorBox(g.handler, "Invalide drive !", "Retry", RetryDrive, "Cancel");
@@ -176,7 +183,7 @@ void ChangeDirectory(String*, int index) {
         g.files->Redraw();
         g.directories->Redraw();
         SetPath("");
-        g.drives->selected = -1;
+        ShowNoDrive();
         OpenError("Directory or drive invalide !");
         return;
     }

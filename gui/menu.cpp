@@ -53,11 +53,11 @@ Menu::~Menu() {
     if (window && window->menu == this) {
         window->menu = nullptr;
         window->menuDeselect = nullptr;
-        // An open bar holds the mouse and keeps the window's children from being scanned; with
-        // the bar gone nothing else would ever give either back.
+        // An open bar may hold the button, and only its own scan would give it back. Its
+        // pull-downs stay until the next click outside them, which needs the mouse free.
         if (window->menuOpen) {
             window->menuOpen = false;
-            if (kit) kit->mouseFree = 1;
+            kit->mouseFree = 1;
         }
     }
 }

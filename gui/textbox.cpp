@@ -51,7 +51,9 @@ void TextBox::SetMasked(bool m) {
 void TextBox::ApplyWidthLimit() {
     const String shown = ShownText();
     if (MeasureText(shown.Text()) < maxWidth) return;
-    const int n = TextIndexAtWidth(shown.Text(), maxWidth);
+    // A field narrower than its margins has room for nothing; the index search would compare the
+    // negative width as unsigned and keep all but one character.
+    const int n = maxWidth > 0 ? TextIndexAtWidth(shown.Text(), maxWidth) : 0;
     int keep = 0;
     if (n > 0) keep = MeasureTextN(shown.Text(), n) < maxWidth ? n : n - 1;
     if (keep < text.Length()) text = text.Mid(0, keep);
@@ -161,9 +163,9 @@ bool TextBox::EditKey(unsigned char code, uint32_t flags) {
     }
     case 0x52:
     case 0xD2:
-        // The handler toggles the lock on these keys when they toggle anything; the flags that came
-        // with the press say how it stood after this very press.
-        insertMode = static_cast<int32_t>(flags & KeyFlagInsert) == insertLockAtStart;
+        // The handler toggles the lock on these keys when they mean Insert, so the mode follows the
+        // lock as it stands now, also when more presses are still queued behind this one.
+        insertMode = static_cast<int32_t>(KeyFlags & KeyFlagInsert) == insertLockAtStart;
         break;
     case 0x4B:
     case 0x4D:
@@ -186,6 +188,9 @@ bool TextBox::EditKey(unsigned char code, uint32_t flags) {
 
 void TextBox::Scan() {
     Child::Scan();
+    // Read before a click takes the focus back, which starts a new focus and clears the mark.
+    const bool byEnter = enterTookFocus;
+    enterTookFocus = false;
     if (pressed && !focused) SetFocus();
     if (text.TakeChanged()) {
         if (limitToWidth) ApplyWidthLimit();
@@ -194,13 +199,9 @@ void TextBox::Scan() {
         if (caret > length) caret = length;
         Redraw();
     }
-    if (focusLost) {
-        const bool byEnter = enterTookFocus;
-        enterTookFocus = false;
-        if (onFocusLost && !byEnter) {
-            onFocusLost(&text);
-            return;
-        }
+    if (focusLost && onFocusLost && !byEnter) {
+        onFocusLost(&text);
+        return;
     }
     if (!focused) return;
 

@@ -292,10 +292,14 @@ void FrameWindow::Activate() {
     pendingDefault = false;
     handler->CloseAllPopups();  // onClose callbacks run here
     if (!alive.Alive()) return;
+    // Taking over from the window whose scan is running (a callback of its own) ends that scan:
+    // its later widgets could otherwise take the mouse, and are not scanned again to return it.
+    bool endScan = false;
     if (!active) {
         ClearKeyChars();
         ClearKeyPresses();
         FrameWindow* other = handler->ActiveWindow();
+        endScan = other != nullptr && other == handler->scanning_;
         if (other && other != this) {
             if (Child* f = other->FocusedChild()) f->LoseFocus();
             if (other->menuOpen) other->CloseMenuBar();
@@ -312,7 +316,7 @@ void FrameWindow::Activate() {
         handler->RefreshRect(x1, y1, x2, y2);
     }
     kit->mouseFree = 1;
-    kit->stopScan = 0;
+    kit->stopScan = endScan ? 1 : 0;
 }
 
 void FrameWindow::Deactivate() {

@@ -3,14 +3,12 @@
 #include "player/window.h"
 
 #include <algorithm>
-#include <chrono>
-#include <cstring>
-#include <thread>
 
-#include "devices/backend.h"
 #include "devices/host.h"
+#include "devices/keyboard.h"
 #include "devices/mouse.h"
 #include "devices/timer.h"
+#include "devices/wake.h"
 #include "graphics/blit.h"
 #include "gui/boxes.h"
 #include "gui/buttons.h"
@@ -29,24 +27,6 @@
 PlayerWindowRecord PlayerWindow;
 
 namespace {
-
-int32_t lastSeenDue = 0;
-
-// On a desktop a loop that never waits keeps one core busy; when no frame fell due in this
-// iteration, wait for the next clock tick instead (at most a few ms). Only the SDL backend with
-// VerticalSynch off does so: with it on the present already waits, and headless runs never wait.
-void WaitForNextTickWhenIdle() {
-    const int32_t due = PlayerState.due;
-    const bool frameDue = due != lastSeenDue;
-    lastSeenDue = due;
-    if (frameDue || PlayerConfig.VerticalSynch) return;
-    const HostBackend* backend = ActiveHostBackend();
-    if (backend == nullptr || std::strcmp(backend->name, "sdl") != 0) return;
-    const uint32_t start = TickCount;
-    for (int i = 0; i < 8 && TickCount == start; ++i) {
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
-    }
-}
 
 // The video box: the toolkit's shadow colour, and the picture once a frame has been shown. The
 // box is redrawn every frame, so only what the picture leaves uncovered is cleared: nothing
@@ -95,6 +75,8 @@ void AboutBoxDraw() {
 void AboutBoxScan(GraphBox* box) {
     AdvanceAboutClock();
     box->Redraw();
+    // The licence image moves with time alone: the loop must come back for the next count.
+    RequestWakeAt(TickCount + 1);
 }
 
 // A click on the loop box leaves it without the focus, so Space and Enter go on reaching the
@@ -146,10 +128,7 @@ public:
             FullScreenCompose(LoopAveragePeriod, TimeText.Text());
         }
     }
-    void GlobalKeys() override {
-        HandleGlobalKeys(LoopKeyCode, LoopKeyFlags);
-        WaitForNextTickWhenIdle();
-    }
+    void GlobalKeys() override { HandleGlobalKeys(LoopKeyCode, LoopKeyFlags); }
 };
 
 PlayerWindowView playerView;
@@ -221,6 +200,8 @@ void WindowInput() {
     LoopKeyCode = code;
     LoopKeyFlags = flags;
     WindowKeys(code, flags, pw.desktop->ActiveWindow() == pw.main);
+    // The desktop takes one key a scan: the loop must not sleep on the ones still queued.
+    if (KeyPressCount() > 0) RequestRedraw();
 }
 
 void WindowCompose() {

@@ -55,6 +55,13 @@ TEST_F(BoxesTest, LabelPlacesItsTextByAlignmentAndRedrawsWhenTheTextChanges) {
     }
 }
 
+TEST_F(BoxesTest, LabelWithAnUnknownAlignmentShowsNoText) {
+    new Label(10, 10, 200, 32, w, "Time 0:00", 6);
+    new Label(10, 40, 200, 62, w, "Time 0:00", -1);
+    h.Frame();
+    EXPECT_TRUE(OnScreen(h, w, Canvas(10, 10, 200, 62, model::kFace)));
+}
+
 TEST_F(BoxesTest, LabelPassesTheFocusOnToTheNextWidget) {
     auto* l = new Label(10, 10, 100, 30, w, "Name", 2);
     auto* b = new Button(10, 40, 100, 70, w, "Ok", false, false);
@@ -125,6 +132,11 @@ TEST_F(BoxesTest, CheckBoxWithoutCallbackTogglesOnClickAndShowsThePressedLook) {
     h.Click(ClientToDesktopX(w, 17), ClientToDesktopY(w, 20));
     EXPECT_FALSE(c->state);
     EXPECT_TRUE(OnScreen(h, w, CheckPicture(10, 10, 150, 30, "loop", false, true, true)));
+
+    // A new caption is picked up by the next scan, focus frame and all.
+    c->caption = "repeat all";
+    h.Frame();
+    EXPECT_TRUE(OnScreen(h, w, CheckPicture(10, 10, 150, 30, "repeat all", false, true, true)));
 }
 
 TEST_F(BoxesTest, CheckBoxCallbackGetsTheNewStateAfterTheRedraw) {
@@ -153,15 +165,36 @@ TEST_F(BoxesTest, CheckBoxCallbackGetsTheNewStateAfterTheRedraw) {
     EXPECT_EQ(lastChange, 1);
 }
 
+TEST_F(BoxesTest, RightToLeftFontPutsTheCheckBoxSquareOnTheRight) {
+    model::RightToLeftFont rtl;
+    ASSERT_TRUE(rtl.ok);
+    auto* c = new CocheBox(10, 10, 150, 30, w, nullptr, "aa", true);
+    ClickClient(143, 20);  // the square: unticks it and takes the focus
+    EXPECT_FALSE(c->state);
+    c->SetState(true);
+    h.Frame();
+    Canvas m(10, 10, 150, 30, model::kFace);
+    m.Bar(137, 14, 149, 26, model::kWhite);
+    m.Check(140, 17);
+    m.Field(137, 14, 149, 26);
+    const int w2 = model::RightToLeftFont::Measure(2);
+    m.Dotted(150 - 22 - w2, 30 - 2 + 2, 150 - 18, 30 - 2 - 10 - 2);
+    model::RightToLeftFont::Text(m, 150 - 20, 30 - 10, 2, 10, 10, 150, 30);
+    EXPECT_TRUE(OnScreen(h, w, m));
+}
+
 // --- OptionButt ------------------------------------------------------------------------------
 
-// Inside or on the convex octagon given counter-clockwise.
+// Inside or on the convex octagon, whichever way round its vertices run.
 bool InOctagon(const std::vector<Point>& p, int x, int y) {
+    bool neg = false, pos = false;
     for (size_t i = 0; i < p.size(); ++i) {
         const Point a = p[i], b = p[(i + 1) % p.size()];
-        if ((b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x) < 0) return false;
+        const int cross = (b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x);
+        neg = neg || cross < 0;
+        pos = pos || cross > 0;
     }
-    return true;
+    return !(neg && pos);
 }
 
 Canvas OptionPicture(int x1, int y1, int x2, int y2, const std::string& caption, bool selected, bool lit, bool focus) {
@@ -191,6 +224,56 @@ Canvas OptionPicture(int x1, int y1, int x2, int y2, const std::string& caption,
     if (focus) c.Dotted(x1 + 18, y2 + f.bottom + 2, x1 + 22 + w, y2 + f.bottom - f.lineHeight - 2);
     c.Text(x1 + 20, y2 - f.lineHeight, caption, x1, y1, x2, y2);
     return c;
+}
+
+// The mirrored option button of a right-to-left font, from its own list of x values, with the
+// solid-glyph caption of model::RightToLeftFont.
+Canvas RightToLeftOptionPicture(int x1, int y1, int x2, int y2, int captionChars, bool selected, bool focus) {
+    using F = model::RightToLeftFont;
+    Canvas c(x1, y1, x2, y2, model::kFace);
+    const int ox[8] = {x2 - 9, x2 - 5, x2 - 1, x2 - 1, x2 - 5, x2 - 9, x2 - 13, x2 - 13};
+    const int ix[8] = {x2 - 9, x2 - 5, x2 - 2, x2 - 2, x2 - 5, x2 - 9, x2 - 12, x2 - 12};
+    const int oy[8] = {16, 16, 12, 8, 4, 4, 8, 12};
+    const int iy[8] = {15, 15, 12, 8, 5, 5, 8, 12};
+    std::vector<Point> outer, inner;
+    for (int i = 0; i < 8; ++i) {
+        outer.push_back(Point{ox[i], y2 - oy[i]});
+        inner.push_back(Point{ix[i], y2 - iy[i]});
+    }
+    for (int y = y2 - 16; y <= y2 - 4; ++y)
+        for (int x = x2 - 13; x <= x2 - 1; ++x)
+            if (InOctagon(outer, x, y)) c.Set(x, y, model::kWhite);
+    for (int i = 0; i < 8; ++i) {
+        const Point a = outer[i], b = outer[(i + 1) % 8];
+        c.Line(a.x, a.y, b.x, b.y, i < 4 ? model::kLight : model::kShadow);
+    }
+    for (int i = 0; i < 8; ++i) {
+        const Point a = inner[i], b = inner[(i + 1) % 8];
+        c.Line(a.x, a.y, b.x, b.y, i < 4 ? model::kFace : model::kBlack);
+    }
+    if (selected) {
+        c.Bar(x2 - 8, y2 - 12, x2 - 6, y2 - 8, model::kBlack);
+        c.Bar(x2 - 9, y2 - 11, x2 - 5, y2 - 9, model::kBlack);
+    }
+    const int w = F::Measure(captionChars);
+    if (focus) c.Dotted(x2 - 22 - w, y2 + F::kBottom + 2, x2 - 18, y2 + F::kBottom - F::kLineHeight - 2);
+    F::Text(c, x2 - 20, y2 - F::kLineHeight, captionChars, x1, y1, x2, y2);
+    return c;
+}
+
+TEST_F(BoxesTest, RightToLeftFontMirrorsTheOptionButtonOntoTheRightEdge) {
+    model::RightToLeftFont rtl;
+    ASSERT_TRUE(rtl.ok);
+    auto* a = new OptionButt(10, 10, 150, 30, w, nullptr, "aaa", true);
+    auto* b = new OptionButt(10, 40, 150, 60, w, nullptr, "aa", false);
+    h.Frame();
+    EXPECT_TRUE(OnScreen(h, w, RightToLeftOptionPicture(10, 10, 150, 30, 3, true, false)));
+    EXPECT_TRUE(OnScreen(h, w, RightToLeftOptionPicture(10, 40, 150, 60, 2, false, false)));
+    ClickClient(143, 50);  // b's octagon
+    EXPECT_FALSE(a->state);
+    EXPECT_TRUE(b->state);
+    EXPECT_TRUE(OnScreen(h, w, RightToLeftOptionPicture(10, 10, 150, 30, 3, false, false)));
+    EXPECT_TRUE(OnScreen(h, w, RightToLeftOptionPicture(10, 40, 150, 60, 2, true, true)));
 }
 
 std::vector<std::string> optionLog;
@@ -253,6 +336,75 @@ TEST_F(BoxesTest, SelectingAnOptionClearsTheOtherVisibleOptionsOfItsContainerOnl
     h.TypeKey(0x39);
     h.Frame();
     EXPECT_EQ(optionLog, (std::vector<std::string>{"B0", "A1"}));
+
+    // So does the program; clearing one leaves the others as they are.
+    optionLog.clear();
+    b->SetSelected(true);
+    b->SetSelected(false);
+    EXPECT_EQ(optionLog, (std::vector<std::string>{"A0", "B1", "B0"}));
+    EXPECT_FALSE(a->state);
+}
+
+TEST_F(BoxesTest, OptionsAndCheckBoxesInABoxShareTheBoxFocusAndFormTheirOwnGroup) {
+    optionLog.clear();
+    auto* outside = new OptionButt(10, 10, 150, 30, w, nullptr, "A", true);
+    auto* box = new ContBox(200, 10, 380, 150, w, "Group");
+    auto* first = new OptionButt(10, 10, 150, 30, w, box, "B", true);
+    auto* second = new OptionButt(10, 40, 150, 60, w, box, "C", false);
+    auto* check = new CocheBox(10, 70, 150, 90, w, box, "D", false);
+    outside->onChange = LogA;
+    first->onChange = LogB;
+    second->onChange = LogC;
+    h.Frame();
+    // Box children lie in the box view, 3 pixels in from the box's corner.
+    const int dx = 203, dy = 13;
+    ClickClient(dx + 17, dy + 50);
+    EXPECT_EQ(optionLog, (std::vector<std::string>{"B0", "C1"}));
+    EXPECT_TRUE(outside->state) << "the window's options are another group";
+    EXPECT_EQ(w->focusNode, box->node) << "the box holds the window's focus for its child";
+    EXPECT_EQ(box->focusNode, second->node);
+    EXPECT_TRUE(second->focused);
+    h.Frame();
+    EXPECT_TRUE(OnScreen(h, w, OptionPicture(dx + 10, dy + 40, dx + 150, dy + 60, "C", true, true, true)));
+    EXPECT_TRUE(OnScreen(h, w, OptionPicture(dx + 10, dy + 10, dx + 150, dy + 30, "B", false, true, false)));
+
+    // Another child of the box takes the focus from the option; Space ticks it.
+    ClickClient(dx + 17, dy + 80);
+    EXPECT_TRUE(check->state);
+    EXPECT_FALSE(second->focused);
+    EXPECT_EQ(box->focusNode, check->node);
+    h.TypeKey(0x39);
+    h.Frame();
+    EXPECT_FALSE(check->state);
+    h.Frame();
+    EXPECT_TRUE(OnScreen(h, w, CheckPicture(dx + 10, dy + 70, dx + 150, dy + 90, "D", false, true, true)));
+    EXPECT_TRUE(OnScreen(h, w, OptionPicture(dx + 10, dy + 40, dx + 150, dy + 60, "C", true, true, false)));
+}
+
+OptionButt* doomed = nullptr;
+void LogAndDeleteSelf(int s) {
+    optionLog.push_back("X" + std::to_string(s));
+    delete doomed;
+    doomed = nullptr;
+}
+
+TEST_F(BoxesTest, OptionDeletedFromItsOwnClearingCallbackLeavesTheGroupWalkGoing) {
+    optionLog.clear();
+    doomed = new OptionButt(10, 10, 150, 30, w, nullptr, "A", true);
+    auto* b = new OptionButt(10, 40, 150, 60, w, nullptr, "B", false);
+    auto* c = new OptionButt(10, 70, 150, 90, w, nullptr, "C", true);  // built selected as well
+    doomed->onChange = LogAndDeleteSelf;
+    b->onChange = LogB;
+    c->onChange = LogC;
+    h.Frame();
+    ClickClient(17, 50);
+    EXPECT_EQ(doomed, nullptr);
+    EXPECT_EQ(optionLog, (std::vector<std::string>{"X0", "C0", "B1"}));
+    EXPECT_TRUE(b->state);
+    EXPECT_FALSE(c->state);
+    h.Frame();
+    EXPECT_TRUE(OnScreen(h, w, OptionPicture(10, 40, 150, 60, "B", true, true, true)));
+    EXPECT_TRUE(OnScreen(h, w, Canvas(10, 10, 150, 30, model::kFace))) << "the deleted option's place is repainted";
 }
 
 // --- GraphBox --------------------------------------------------------------------------------
@@ -352,6 +504,70 @@ TEST_F(BoxesTest, GraphBoxScanAndBeginDrawSelectTheWindowSurfaceClippedToTheInsi
     EXPECT_EQ(WindowPixel(249, 199), 0x001Fu);
     EXPECT_EQ(WindowPixel(50, 40), model::kBlack) << "the frame stays";
     EXPECT_EQ(WindowPixel(251, 201), model::kFace);
+}
+
+TEST_F(BoxesTest, GraphBoxDrawingFromOutsideStaysInsideTheWindowAndReachesTheScreen) {
+    // The box runs past the client area's right and top edges (client maxX 393, maxY 276).
+    auto* g = new GraphBox(300, 200, 500, 400, w, model::kBlack);
+    h.Frame();
+    Surface before = CurrentSurface;
+    g->BeginDraw();
+    FillRect16(-1000, -1000, 1000, 1000, 0x001F);
+    CurrentSurface = before;
+    EXPECT_EQ(WindowPixel(301, 201), 0x001Fu);
+    EXPECT_EQ(WindowPixel(w->client.maxX, w->client.maxY), 0x001Fu);
+    EXPECT_NE(WindowPixel(w->client.maxX + 1, 250), 0x001Fu) << "the window frame is not the box's";
+    EXPECT_NE(WindowPixel(350, w->client.maxY + 1), 0x001Fu);
+    EXPECT_EQ(WindowPixel(300, 250), model::kBlack) << "the box frame stays";
+    // Drawing is retained: the picture reaches the screen once the desktop is recomposed there.
+    h.desktop->RefreshRect(w->x1, w->y1, w->x2, w->y2);
+    h.Frame();
+    EXPECT_EQ(model::ClientPixel(h, w, 301, 201), 0x001Fu);
+    EXPECT_EQ(model::ClientPixel(h, w, w->client.maxX, w->client.maxY), 0x001Fu);
+}
+
+TEST_F(BoxesTest, GraphBoxShowsTheFocusOnlyWhenAskedAndReportsTheMouseFromTheScrolledOrigin) {
+    graphLog = GraphLog{};
+    auto* g = new GraphBox(50, 40, 250, 200, w, 0xF800);
+    g->onEnter = OnEnter;
+    g->SetScroll(5, 3);
+    ClickClient(100, 100);
+    ASSERT_TRUE(g->focused);
+    Canvas plain(50, 40, 250, 200, model::kAny);
+    plain.Rect(50, 40, 250, 200, 0xF800);
+    EXPECT_TRUE(OnScreen(h, w, plain)) << "no focus frame unless showFocus";
+    g->showFocus = true;
+    g->Redraw();
+    h.Frame();
+    Canvas dotted = plain;
+    dotted.Dotted(50, 40, 250, 200);
+    EXPECT_TRUE(OnScreen(h, w, dotted));
+    // The inside starts at (51, 41); the scroll moves its origin by (5, 3).
+    // The click's press came with the move, so the box is entered with the button down.
+    EXPECT_EQ(graphLog.events, (std::vector<std::string>{"enter 44,56 1"}));
+    EXPECT_EQ(g->mouseX, 100 - 51 - 5);
+    EXPECT_EQ(g->mouseY, 100 - 41 - 3);
+}
+
+TEST_F(BoxesTest, RightToLeftFontPlacesLabelTextFromTheOtherEnd) {
+    model::RightToLeftFont rtl;
+    ASSERT_TRUE(rtl.ok);
+    using F = model::RightToLeftFont;
+    // Inset view 13..197; the text is drawn leftward from its start column.
+    const int minX = 13, maxX = 197, w3 = F::Measure(3);
+    const struct {
+        int mode;
+        int start;
+    } cases[] = {{1, (maxX + minX + w3) / 2}, {2, maxX}, {3, minX + w3}, {4, minX + w3}, {5, maxX}};
+    for (const auto& k : cases) {
+        auto* l = new Label(10, 10, 200, 32, w, "aaa", k.mode);
+        h.Frame();
+        Canvas c(10, 10, 200, 32, model::kFace);
+        const int b = (29 + 13) / 2 - F::kLineHeight / 2 - F::kBottom;
+        F::Text(c, k.start, b, 3, minX, 13, maxX, 29);
+        EXPECT_TRUE(OnScreen(h, w, c)) << "mode " << k.mode;
+        delete l;
+    }
 }
 
 }  // namespace

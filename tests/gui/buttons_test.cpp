@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "devices/keyboard.h"
+#include "gui/boxes.h"
 #include "graphics/surface.h"
+#include "text_images/bmp.h"
 #include "tests/gui/harness.h"
 #include "tests/gui/widget_model.h"
 
@@ -150,6 +152,57 @@ TEST_F(ButtonTest, CaptionStaysInPlaceWhenANeighbourOverlapsAndRedraws) {
     EXPECT_TRUE(OnScreen(h, w, before));
 }
 
+TEST_F(ButtonTest, TabbedToPushButtonLooksDefaultUntilTheFocusMovesOn) {
+    new Button(10, 10, 90, 35, w, "Ok", true, false);
+    auto* other = new Button(110, 10, 190, 35, w, "Skip", false, false);
+    auto* label = new Label(10, 50, 90, 70, w, "Name", 2);  // passes the focus on
+    (void)label;
+    h.TypeKey(0x0F);
+    h.Frame();
+    h.TypeKey(0x0F);
+    h.Frame();
+    ASSERT_TRUE(other->focused);
+    EXPECT_TRUE(OnScreen(h, w, ButtonPicture(110, 10, 190, 35, "Skip", false, true, true)));
+    EXPECT_TRUE(OnScreen(h, w, ButtonPicture(10, 10, 90, 35, "Ok", false, false, false)))
+        << "only the focused push button looks default";
+    h.TypeKey(0x0F);  // over the label, back to the default button
+    h.Frame();
+    EXPECT_TRUE(OnScreen(h, w, ButtonPicture(110, 10, 190, 35, "Skip", false, false, false)));
+    EXPECT_TRUE(OnScreen(h, w, ButtonPicture(10, 10, 90, 35, "Ok", false, true, true)));
+}
+
+TEST_F(ButtonTest, RightToLeftCaptionIsCentredFromItsRightEnd) {
+    model::RightToLeftFont rtl;
+    ASSERT_TRUE(rtl.ok);
+    using F = model::RightToLeftFont;
+    auto* b = new Button(10, 10, 90, 35, w, "aaa", false, false);
+    b->onAction = CountClick;
+    // Inset view 13..87 by 13..32: right end at (87 + 13 + w) / 2, drawn leftward.
+    auto picture = [](bool sunken) {
+        Canvas c(10, 10, 90, 35, model::kFace);
+        if (sunken) {
+            c.Sunken(10, 10, 90, 35);
+            c.Dotted(13, 13, 87, 32);
+            c.Rect(10, 11, 89, 35, model::kBlack);
+        } else {
+            c.Raised(10, 10, 90, 35);
+        }
+        const int shift = sunken ? 1 : 0;
+        const int base = (32 + 13) / 2 - F::kLineHeight / 2 - F::kBottom;
+        F::Text(c, (87 + 13 + F::Measure(3)) / 2 + shift, base - shift, 3, 13, 13, 87, 32);
+        return c;
+    };
+    h.Frame();
+    EXPECT_TRUE(OnScreen(h, w, picture(false)));
+    MoveToClient(50, 20);
+    h.Press();
+    h.Frame();
+    EXPECT_TRUE(OnScreen(h, w, picture(true)));
+    h.Release();
+    h.Frame();
+    EXPECT_EQ(clicks, 1);
+}
+
 // --- ImgButton -------------------------------------------------------------------------------
 
 struct ImageCase {
@@ -159,6 +212,8 @@ struct ImageCase {
     bool shown;
     bool keyed;
 };
+
+void PrintTo(const ImageCase& k, std::ostream* os) { *os << k.name; }
 
 class ImgButtonTest : public ButtonTest, public ::testing::WithParamInterface<ImageCase> {
 protected:
@@ -220,6 +275,8 @@ TEST_P(ImgButtonTest, ShowsTheImageCentredUnderItsFrame) {
     h.Release();
     h.Frame();
     EXPECT_EQ(clicks, 1);
+    EXPECT_FALSE(b->focused) << "an image button gives the focus back after a click too";
+    EXPECT_EQ(w->focusNode, nullptr);
     EXPECT_TRUE(OnScreen(h, w, Picture(false, k.shown, k.keyed)));
 }
 
@@ -230,6 +287,65 @@ INSTANTIATE_TEST_SUITE_P(Flags, ImgButtonTest,
                                            ImageCase{"NotShown", 16, 4, false, false},
                                            ImageCase{"OtherDepth", 8, 1, false, false}),
                          [](const ::testing::TestParamInfo<ImageCase>& i) { return std::string(i.param.name); });
+
+TEST_F(ButtonTest, PlayerImagesShowInTheirButtons) {
+    for (const char* name : {"play.bmp", "pcont.bmp", "shut.bmp"}) {
+        Surface img{};
+        const std::string path = std::string(VORN_SOURCE_DIR) + "/data/gfx/" + name;
+        ASSERT_EQ(ReadBmpFile16(&img, path.c_str()), 1) << path;
+        auto* b = new ImgButton(10, 10, 70, 60, w, &img, 9, false, false);
+        ASSERT_EQ(b->image, &img) << name;
+        h.Frame();
+        Canvas c(10, 10, 70, 60, model::kFace);
+        const int x = 40 - img.width / 2, y = 35 - img.height / 2;
+        for (int j = 0; j < img.height; ++j)
+            for (int i = 0; i < img.width; ++i) {
+                const uint32_t p = GuiHarness::SurfacePixel(img, i, j);
+                if (p != static_cast<uint32_t>(img.maskColor & 0xFFFF)) c.Set(x + i, y + j, p);
+            }
+        c.Raised(10, 10, 70, 60);
+        EXPECT_TRUE(OnScreen(h, w, c)) << name;
+        delete b;
+        FreeSurface(&img);
+    }
+}
+
+// On an 8-bit screen it is the 8-bit image that is kept and the 16-bit one that shows nothing.
+TEST(ImgButtonEightBit, KeepsOnlyTheScreensDepth) {
+    GuiHarness::Options o;
+    o.bitsPerPixel = 8;
+    o.deskColour = 3;
+    GuiHarness h(o);
+    ASSERT_TRUE(h.ok) << h.error;
+    auto* w = new FrameWindow(20, 20, 300, 200, "Images", h.desktop);
+    ASSERT_TRUE(w->Usable());
+    Surface eight{}, sixteen{};
+    ASSERT_TRUE(NewSurface(&eight, 6, 4, 8));
+    ASSERT_TRUE(NewSurface(&sixteen, 6, 4, 16));
+    SetSurfaceOrigin(&eight, 0, 0);
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 6; ++i) *SurfacePixelAddress(&eight, i, j) = static_cast<uint8_t>(40 + 6 * j + i);
+    // At 8 bits index 0 is the see-through one, whatever maskColor says.
+    *SurfacePixelAddress(&eight, 2, 1) = 0;
+    eight.maskColor = 41;
+    auto* a = new ImgButton(10, 10, 60, 40, w, &eight, 1, false, false);
+    auto* b = new ImgButton(110, 10, 160, 40, w, &sixteen, 1, false, false);
+    EXPECT_EQ(a->image, &eight);
+    EXPECT_EQ(b->image, nullptr);
+    h.Frame();
+    const int x = 35 - 3, y = 25 - 2;
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 6; ++i) {
+            const uint32_t want = (i == 2 && j == 1) ? 7u : static_cast<uint32_t>(40 + 6 * j + i);
+            EXPECT_EQ(model::ClientPixel(h, w, x + i, y + j), want) << i << "," << j;
+        }
+    for (int j = 12; j <= 38; ++j)
+        for (int i = 112; i <= 158; ++i) ASSERT_EQ(model::ClientPixel(h, w, i, j), 7u) << i << "," << j;
+    delete a;
+    delete b;
+    FreeSurface(&eight);
+    FreeSurface(&sixteen);
+}
 
 TEST_F(ButtonTest, FocusedImageButtonShowsTheDottedFrameOnlyWhenAskedTo) {
     Surface none{};

@@ -95,6 +95,34 @@ TEST_F(FrameTest, WindowPictureFollowsTheFrameNumbers) {
     EXPECT_EQ(faceText, white);
 }
 
+// At 8 bits without a palette the same picture comes out in the fixed indices (black 0, face 7,
+// shadow 8, light 11, caption 1), and a drag recomposes it from the window's 8-bit picture.
+TEST(FrameEightBit, WindowPictureAndDragInFixedIndices) {
+    GuiHarness::Options o;
+    o.bitsPerPixel = 8;
+    o.deskColour = 3;
+    GuiHarness h(o);
+    ASSERT_TRUE(h.ok) << h.error;
+    auto* w = new FrameWindow(100, 100, 200, 150, "Ab", h.desktop);
+    ASSERT_TRUE(w->Usable());
+    h.Frame();
+    struct Spot {
+        int x, y;
+        uint32_t index;
+    };
+    const Spot spots[] = {{99, 100, 3}, {100, 100, 0}, {299, 249, 0}, {100, 249, 7}, {150, 101, 8},
+                          {101, 150, 11}, {290, 240, 1}, {200, 150, 7}, {300, 150, 3}};
+    for (const Spot& s : spots) EXPECT_EQ(h.ScreenPixel(s.x, s.y), s.index) << s.x << "," << s.y;
+    h.Drag(w->x1 + 40, w->y2 - 10, w->x1 + 90, w->y2 - 40, 5);
+    EXPECT_EQ(w->x1, 150);
+    EXPECT_EQ(w->y1, 70);
+    for (const Spot& s : spots) {
+        if (s.index == 3) continue;
+        EXPECT_EQ(h.ScreenPixel(s.x + 50, s.y - 30), s.index) << "moved " << s.x << "," << s.y;
+    }
+    EXPECT_EQ(h.ScreenPixel(120, 240), 3u) << "the old place shows the desktop again";
+}
+
 TEST_F(FrameTest, ChildrenAreClippedToTheClientView) {
     auto* w = new FrameWindow(100, 100, 200, 150, nullptr, d());
     new Patch(-20, -20, 1000, 1000, w, kRed);
@@ -417,6 +445,34 @@ TEST_F(FrameTest, WindowDestroyedAfterActivatingAnotherFromItsOwnScan) {
     const int before = mainPatch->scans;
     h.Frame();
     EXPECT_EQ(mainPatch->scans, before + 1);
+}
+
+// A callback that activates another window ends the old window's scan: its later widgets must
+// not take a press (they would never be scanned again to give the mouse back).
+TEST_F(FrameTest, ActivatingAnotherWindowFromACallbackEndsTheScan) {
+    auto* main = new FrameWindow(10, 10, 300, 200, "Main", d());
+    auto* trigger = new Patch(0, 0, 10, 10, main, kRed);
+    auto* held = new Patch(100, 0, 140, 40, main, kGreen);
+    auto* other = new FrameWindow(350, 250, 200, 150, "Other", d());
+    auto* otherPatch = new Patch(0, 0, 40, 40, other, kBlue);
+    trigger->SetFocus();
+    bool fire = false;
+    trigger->onScan = [&fire, other] {
+        if (fire) other->Activate();
+    };
+    h.MoveTo(DX(main, 120), DY(main, 20));
+    h.Press();
+    fire = true;
+    h.Frame();
+    fire = false;
+    EXPECT_EQ(d()->ActiveWindow(), other);
+    EXPECT_EQ(held->scans, 0);
+    EXPECT_FALSE(held->pressed);
+    EXPECT_EQ(d()->kit->mouseFree, 1);
+    h.Release();
+    h.Frame();
+    h.Click(DX(other, 20), DY(other, 20));
+    EXPECT_EQ(otherPatch->releases, 1) << "the other window's widgets still get the mouse";
 }
 
 TEST_F(FrameTest, BoxDestroyedFromItsChildsCallback) {

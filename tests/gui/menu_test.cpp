@@ -136,6 +136,26 @@ TEST_F(MenuTest, ReleaseOnTheBarLeavesThePullDownOpenAndAClickChooses) {
     EXPECT_EQ(PopupCount(), 0);
 }
 
+// The bar destroyed while it holds the button (the application rebuilding its menu): the mouse
+// must come back, or nothing could ever close the pull-down or take a click again.
+TEST_F(MenuTest, BarDestroyedWhileHoldingTheButtonGivesTheMouseBack) {
+    h.MoveTo(EntryX(0), BarY());
+    h.Press();
+    h.Frame();
+    ASSERT_EQ(PopupCount(), 1);
+    ASSERT_EQ(h.desktop->kit->mouseFree, 0);
+    delete menu;
+    menu = nullptr;
+    EXPECT_EQ(h.desktop->kit->mouseFree, 1);
+    EXPECT_FALSE(w->menuOpen);
+    h.Release();
+    h.Frame();
+    h.Click(w->x1 + 200, w->y1 + 100);
+    EXPECT_EQ(PopupCount(), 0) << "a click outside closes the orphaned pull-down";
+    EXPECT_TRUE(fired.empty());
+    EXPECT_EQ(h.desktop->kit->mouseFree, 1);
+}
+
 TEST_F(MenuTest, AClickOutsideClosesTheMenuWithoutAChoice) {
     h.Click(EntryX(0), BarY());
     ASSERT_EQ(PopupCount(), 1);

@@ -105,6 +105,46 @@ TEST_F(TextBoxTest, TypedTextShowsWithABlinkingCaretAfterIt) {
     EXPECT_TRUE(OnScreen(h, w, FieldPicture(10, 10, 150, 35, "Hello", 0, -1)));
 }
 
+TEST_F(TextBoxTest, CaretIsAnOverlayOnTheScreenNotPartOfTheWindowPicture) {
+    FocusedBox(10, 10, 150, 35, "ab", false);
+    h.Frame();
+    ASSERT_TRUE(OnScreen(h, w, FieldPicture(10, 10, 150, 35, "ab", 0, 2)));
+    // The window's own surface keeps the field without the caret, so a blink costs no redraw.
+    const model::FontModel& f = model::Hello();
+    const int caretX = 10 + 3 + f.Measure("ab") + 1;
+    const int b = f.CentredY(13, 32);
+    for (int y = b + f.bottom; y <= b + f.top; ++y)
+        for (int x = caretX; x <= caretX + 1; ++x)
+            EXPECT_EQ(GuiHarness::SurfacePixel(w->surface, w->client.orgX + x, w->client.orgY + y), model::kWhite)
+                << x << "," << y;
+}
+
+// Without a timer there is no blinking: the caret stays on whatever the tick count says.
+class NoTimerTextBoxTest : public TextBoxTest {
+protected:
+    static GuiHarness::Options NoTimer() {
+        GuiHarness::Options o;
+        o.tickRate = 0;
+        return o;
+    }
+    NoTimerTextBoxTest() : TextBoxTest(NoTimer()) {}
+    void SetUp() override {
+        ASSERT_TRUE(h.ok) << h.error;
+        ASSERT_EQ(TickRate, 0u);
+        w = new FrameWindow(20, 20, 400, 200, "Text", h.desktop);
+        ASSERT_TRUE(w->Usable());
+    }
+};
+
+TEST_F(NoTimerTextBoxTest, CaretStaysOnWithoutATickRate) {
+    FocusedBox(10, 10, 150, 35, "ab", false);
+    for (uint32_t tick : {0u, 30u, 60u, 61u, 90u}) {
+        h.Tick(tick);
+        h.Frame();
+        EXPECT_TRUE(OnScreen(h, w, FieldPicture(10, 10, 150, 35, "ab", 0, 2))) << "after " << tick << " more ticks";
+    }
+}
+
 TEST_F(TextBoxTest, InsertKeysSwitchBetweenInsertingAndOverwriting) {
     SetNumLock(false);
     auto* t = FocusedBox(10, 10, 150, 35, "abcd", false);
@@ -124,6 +164,85 @@ TEST_F(TextBoxTest, InsertKeysSwitchBetweenInsertingAndOverwriting) {
     Type("!");
     EXPECT_EQ(std::string(t->text.Text()), "xyzwcd!") << "overwriting at the end appends";
     EXPECT_TRUE(OnScreen(h, w, FieldPicture(10, 10, 150, 35, "xyzwcd!", 0, 7)));
+}
+
+TEST_F(TextBoxTest, InsertLockOnWhenTheBoxIsBuiltStillStartsInInsertMode) {
+    Key(kInsert);
+    ASSERT_NE(KeyFlags & KeyFlagInsert, 0u);
+    auto* t = FocusedBox(10, 10, 150, 35, "ab", false);
+    EXPECT_TRUE(t->insertMode);
+    Key(kHome);
+    Type("x");
+    EXPECT_EQ(std::string(t->text.Text()), "xab");
+    Key(kInsert);
+    EXPECT_FALSE(t->insertMode);
+    Type("y");
+    EXPECT_EQ(std::string(t->text.Text()), "xyb");
+
+    // Two presses before the field sees the first: the lock is back where it was, and so is the
+    // mode, from the first of them on.
+    h.TypeKey(kInsert);
+    h.TypeKey(kInsert);
+    h.Frame();
+    EXPECT_FALSE(t->insertMode);
+    h.Frame();
+    EXPECT_FALSE(t->insertMode);
+}
+
+TEST_F(TextBoxTest, KeypadZeroTypingADigitLeavesTheModeAlone) {
+    // With Num Lock on the keypad 0 key types '0'; the handler leaves the lock bit, so the field
+    // must not switch to overwriting either.
+    SetNumLock(true);
+    auto* t = FocusedBox(10, 10, 150, 35, "ab", false);
+    Key(kHome);
+    Key(0x52);
+    EXPECT_EQ(std::string(t->text.Text()), "0ab");
+    EXPECT_TRUE(t->insertMode);
+    Type("x");
+    EXPECT_EQ(std::string(t->text.Text()), "0xab");
+    // The extended Insert key toggles whatever Num Lock says.
+    Key(kInsert);
+    EXPECT_FALSE(t->insertMode);
+    Type("y");
+    EXPECT_EQ(std::string(t->text.Text()), "0xyb");
+}
+
+TEST_F(TextBoxTest, RightToLeftFontSwapsTheArrowsAndPutsTheCaretLeftOfTheText) {
+    model::RightToLeftFont rtl;
+    ASSERT_TRUE(rtl.ok);
+    auto* t = FocusedBox(10, 10, 150, 35, "aaa", false);
+    // The text runs leftward from the right inner edge moved by the scroll; the caret sits left
+    // of the characters before it.
+    auto picture = [&](int count, int caretChars, int scroll) {
+        Canvas c(10, 10, 150, 35, model::kWhite);
+        c.Field(10, 10, 150, 35);
+        const int b = (32 + 13) / 2 - 10 / 2 + 2;
+        model::RightToLeftFont::Text(c, 147 + scroll, b, count, 13, 13, 147, 32);
+        int cw = model::RightToLeftFont::Measure(caretChars);
+        if (cw > 0) cw += 1;
+        const int x = scroll + 147 - cw - 1;
+        for (int y = b - 2; y <= b + 7; ++y)
+            for (int cx = x; cx <= x + 1; ++cx)
+                if (cx >= 13 && cx <= 147) c.Set(cx, y, model::kBlack);
+        return c;
+    };
+    h.Frame();
+    EXPECT_TRUE(OnScreen(h, w, picture(3, 3, 0)));
+    Key(kLeft);
+    EXPECT_EQ(t->caret, 3u) << "left moves towards the end of a right-to-left text";
+    Key(kRight);
+    EXPECT_EQ(t->caret, 2u);
+    EXPECT_TRUE(OnScreen(h, w, picture(3, 2, 0)));
+
+    // Typing past the left edge scrolls the text right, keeping the caret one column inside.
+    Key(kEnd);
+    Type(std::string(30, 'a'));
+    const int scroll = (10 + 8) - 150 + model::RightToLeftFont::Measure(33);
+    EXPECT_EQ(t->scroll, scroll);
+    EXPECT_TRUE(OnScreen(h, w, picture(33, 33, scroll)));
+    Key(kHome);
+    EXPECT_EQ(t->scroll, 0);
+    EXPECT_TRUE(OnScreen(h, w, picture(33, 0, 0)));
 }
 
 TEST_F(TextBoxTest, DeleteAndBackspaceRemoveOnlyWhatIsThere) {
@@ -156,6 +275,8 @@ struct KeypadCase {
     const char* text;  // after the key, from "abcd" with the caret at 2
     uint32_t caret;
 };
+
+void PrintTo(const KeypadCase& k, std::ostream* os) { *os << k.name; }
 
 class KeypadTest : public TextBoxTest, public ::testing::WithParamInterface<KeypadCase> {};
 
@@ -207,6 +328,16 @@ TEST_F(TextBoxTest, WidthLimitRefusesACharacterThatWouldReachTheFieldWidth) {
     EXPECT_GT(cut->text.Length(), 0);
     EXPECT_LT(cut->text.Length(), 12);
     EXPECT_LT(model::Hello().Measure(cut->text.Text()), 41);
+}
+
+TEST_F(TextBoxTest, WidthLimitOfFieldsTooNarrowForAnyCharacter) {
+    // maxWidth = width - 7: negative, zero and one pixel; no character fits in any of them.
+    for (int width : {4, 7, 8}) {
+        auto* t = new TextBox(10, 10, 10 + width, 35, w, "abc", true);
+        EXPECT_EQ(t->maxWidth, width - 7);
+        EXPECT_EQ(t->text.Length(), 0) << "width " << width;
+        delete t;
+    }
 }
 
 TEST_F(TextBoxTest, CaretStaysInsideWhileTypingPastTheEdgeAndMovingBackRecentres) {
@@ -289,6 +420,38 @@ TEST_F(FrenchTextBoxTest, AccentedLettersAreTypedShownAndEdited) {
     EXPECT_TRUE(OnScreen(h, w, FieldPicture(10, 10, 150, 35, "a\xE8\xE7\xE0", 0, 4)));
 }
 
+TEST_F(FrenchTextBoxTest, DeadKeysAltGrAndLeftAltThroughTheFrenchMap) {
+    auto* t = FocusedBox(10, 10, 150, 35, "", false);
+    Key(0x1A);  // the circumflex dead key: nothing yet
+    EXPECT_EQ(t->text.Length(), 0);
+    Key(0x12);  // e
+    EXPECT_EQ(std::string(t->text.Text()), "\xEA") << "one character, e with circumflex";
+    EXPECT_EQ(t->caret, 1u);
+    // AltGr is the right Alt and types; the left Alt makes a shortcut, which a field ignores.
+    h.KeyDown(0xB8);
+    Key(0x0B);
+    h.KeyUp(0xB8);
+    h.KeyDown(0x38);
+    Key(0x10);
+    h.KeyUp(0x38);
+    h.Frame();
+    EXPECT_EQ(std::string(t->text.Text()), "\xEA@");
+    EXPECT_TRUE(OnScreen(h, w, FieldPicture(10, 10, 150, 35, "\xEA@", 0, 2)));
+}
+
+TEST_F(TextBoxTest, AssigningAShorterTextPullsTheCaretBack) {
+    auto* t = FocusedBox(10, 10, 150, 35, "abcdef", false);
+    ASSERT_EQ(t->caret, 6u);
+    t->text = "ab";
+    h.Frame();
+    EXPECT_EQ(t->caret, 2u);
+    EXPECT_TRUE(OnScreen(h, w, FieldPicture(10, 10, 150, 35, "ab", 0, 2)));
+    Key(kDelete);
+    Key(kBackspace);
+    EXPECT_EQ(std::string(t->text.Text()), "a");
+    EXPECT_TRUE(OnScreen(h, w, FieldPicture(10, 10, 150, 35, "a", 0, 1)));
+}
+
 // --- Callbacks -------------------------------------------------------------------------------
 
 std::vector<std::string> events;
@@ -298,6 +461,7 @@ void Upper(char* c, int) {
 }
 void NoBackspace(unsigned char* code, int) {
     if (*code == 0x0E) *code = 0;
+    if (*code == 0xC8) *code = 0xC7;  // Up goes to the start
 }
 void ActionLog(String* s) { events.push_back(std::string("action ") + s->Text()); }
 void FocusLostLog(String* s) { events.push_back(std::string("lost ") + s->Text()); }
@@ -310,6 +474,8 @@ TEST_F(TextBoxTest, CallbacksCanReplaceOrSwallowCharactersAndKeys) {
     EXPECT_EQ(std::string(t->text.Text()), "AB");
     Key(kBackspace);
     EXPECT_EQ(std::string(t->text.Text()), "AB");
+    Key(0xC8);
+    EXPECT_EQ(t->caret, 0u) << "the replaced key acts";
     // Control held: the character is a shortcut, neither filtered nor typed.
     h.KeyDown(0x1D);
     Type("c");
@@ -335,6 +501,29 @@ TEST_F(TextBoxTest, EnterReportsThroughOnActionAndOtherFocusLossThroughOnFocusLo
     Key(kTab);
     h.Frame(2);
     EXPECT_EQ(events, (std::vector<std::string>{"action file", "lost files"}));
+}
+
+TEST_F(TextBoxTest, ClickingBackRightAfterEnterIsNoSecondReport) {
+    events.clear();
+    auto* t = FocusedBox(10, 10, 150, 35, "", false);
+    t->onAction = ActionLog;
+    t->onFocusLost = FocusLostLog;
+    Type("a");
+    h.TypeKey(kEnter);
+    h.Frame();
+    // The field's first scan after Enter is also the one that sees the click taking it back.
+    h.MoveTo(ClientToDesktopX(w, 80), ClientToDesktopY(w, 20));
+    h.Press();
+    h.Frame();
+    h.Release();
+    h.Frame();
+    EXPECT_TRUE(t->focused);
+    EXPECT_EQ(events, (std::vector<std::string>{"action a"}));
+    // The next loss is reported again.
+    new Button(200, 10, 280, 35, w, "Ok", false, false);
+    Key(kTab);
+    h.Frame();
+    EXPECT_EQ(events, (std::vector<std::string>{"action a", "lost a"}));
 }
 
 TEST_F(TextBoxTest, TypingIntoAFullBufferGrowsIt) {

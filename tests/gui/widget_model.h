@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "tests/gui/harness.h"
+#include "tests/text_images/font_builder.h"
+#include "text_images/font.h"
 
 namespace model {
 
@@ -162,6 +164,41 @@ struct Canvas {
         if (mode == 3 || mode == 5) x = maxX - w;
         Text(x + dx, f.CentredY(minY, maxY) + dy, s, minX, minY, maxX, maxY);
     }
+};
+
+// A right-to-left font of solid glyphs: 'a' is 4 columns by 7 rows on the baseline and moves the
+// cursor 5 to the left. Current while the object lives; the harness font comes back afterwards.
+struct RightToLeftFont {
+    static constexpr int kLineHeight = 10, kTop = 7, kBottom = -2;
+    Font font{};
+    Font previous{};
+    bool ok = false;
+    RightToLeftFont() {
+        TestFontHeader header;
+        header.lineHeight = kLineHeight;
+        header.top = kTop;
+        header.bottom = kBottom;
+        header.rightToLeft = 1;
+        const std::vector<uint8_t> bytes = BuildFont({{'a', -5, 0, 4, {15, 15, 15, 15, 15, 15, 15}}}, header, -5);
+        GetSelectedFont(&previous);
+        ok = ReadFontMemory(&font, bytes.data(), static_cast<int>(bytes.size())) == 1;
+        if (ok) SelectFont(&font);
+    }
+    ~RightToLeftFont() {
+        SelectFont(&previous);
+        FreeFont(&font);
+    }
+    // Each 'a' ends one column left of the cursor and leaves the cursor 5 further left.
+    static void Text(Canvas& c, int x, int baseline, int count, int cx1, int cy1, int cx2, int cy2) {
+        for (int i = 0; i < count; ++i) {
+            x += -5 + 1;
+            for (int y = baseline; y < baseline + 7; ++y)
+                for (int gx = x; gx < x + 4; ++gx)
+                    if (gx >= cx1 && gx <= cx2 && y >= cy1 && y <= cy2) c.Set(gx, y, kBlack);
+            x -= 1;
+        }
+    }
+    static int Measure(int count) { return count == 0 ? 0 : 5 * count - 1; }
 };
 
 // Compares the canvas with the screen at the window's client position; lists a few mismatches.

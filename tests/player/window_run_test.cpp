@@ -274,7 +274,7 @@ TEST_F(WindowRunTest, OpenFromTheMenuPlaysInTheVideoBox) {
     Choose(&s, 24, kFile, kOpen);  // released at 48
     s.Screenshot(72);              // R: the dialog
     s.Click(96, DialogOkX(), DialogOkY(places->lh));  // released at 108: the open
-    s.Screenshot(204);             // S: 9 frame periods later, frame 8
+    s.Screenshot(204);             // S: 9 frame periods later, frame 9 (the open shows frame 0)
     s.Exit(264);
     const playerrun::RunResult r = Run(s);
     ASSERT_EQ(r.status, 0) << r.output;
@@ -297,8 +297,8 @@ TEST_F(WindowRunTest, OpenFromTheMenuPlaysInTheVideoBox) {
     }
     winref::MainState st;
     st.caption = PlayingCaption("long.y4m");
-    st.sliderThumb = ThumbAfter(9);
-    Model m(st, &frames[8]);
+    st.sliderThumb = ThumbAfter(10);
+    Model m(st, &frames[9]);
     EXPECT_EQ(fsref::Compare(m.Finish(DialogOkX(), DialogOkY(places->lh)), Shot('S')), "") << "playing in the box";
 }
 
@@ -343,13 +343,13 @@ TEST_F(WindowRunTest, FunctionKeysInTheWindowAndBehindTheAboutBox) {
     s.Keys(0, "39 1C 9C B9");   // Space+Enter: to the window, taken at 0
     s.Keys(36, "57 D7");        // F11
     s.Keys(48, "43 C3");        // F9
-    s.Screenshot(60);           // R: frame 5, fitted, loop ticked
+    s.Screenshot(60);           // R: frame 6, fitted, loop ticked
     Choose(&s, 96, kHelp, 0);   // ? > About, released at 120
     s.Keys(144, "3E BE");       // F4: ignored
     s.Keys(156, "42 C2");       // F8: ignored
-    s.Screenshot(168);          // S: the About box over frame 14
+    s.Screenshot(168);          // S: the About box over frame 15
     s.Click(192, okX, okY);     // Ok, released at 204
-    s.Screenshot(216);          // T: frame 18, the main window active again
+    s.Screenshot(216);          // T: frame 19, the main window active again
     s.Keys(240, "3E BE");       // F4: closed
     s.Keys(252, "3C BC");       // F2
     Choose(&s, 264, kHelp, 0);  // released at 288
@@ -363,9 +363,9 @@ TEST_F(WindowRunTest, FunctionKeysInTheWindowAndBehindTheAboutBox) {
     const int aboutX = places->ItemX(kHelp), aboutY = places->ItemY(0);
     winref::MainState st;  // the command-line open came before the window: no caption yet
     st.loopTicked = true;
-    st.sliderThumb = ThumbAfter(6);
+    st.sliderThumb = ThumbAfter(7);
     {
-        Model m(st, &frames[5], true);
+        Model m(st, &frames[6], true);
         EXPECT_EQ(fsref::Compare(m.Finish(320, 240), Shot('R')), "") << "after F11 and F9";
     }
     {
@@ -373,8 +373,8 @@ TEST_F(WindowRunTest, FunctionKeysInTheWindowAndBehindTheAboutBox) {
         // clock has it: started at tick 120, read at 180, one count a tick.
         winref::MainState behind = st;
         behind.active = false;
-        behind.sliderThumb = ThumbAfter(15);
-        Model m(behind, &frames[14], true);
+        behind.sliderThumb = ThumbAfter(16);
+        Model m(behind, &frames[15], true);
         winref::AboutWindow(&m.canvas, *images, AboutLines(false, true, false, false, true, TheoraVersion(), MpegVersion()),
                             LicenceX(60, images->license.width), LicenceY(60));
         const Image want = m.Finish(aboutX, aboutY);
@@ -383,8 +383,8 @@ TEST_F(WindowRunTest, FunctionKeysInTheWindowAndBehindTheAboutBox) {
     }
     {
         winref::MainState playing = st;
-        playing.sliderThumb = ThumbAfter(19);
-        Model m(playing, &frames[18], true);
+        playing.sliderThumb = ThumbAfter(20);
+        Model m(playing, &frames[19], true);
         EXPECT_EQ(fsref::Compare(m.Finish(okX, okY), Shot('T')), "") << "after Ok, the file still open";
     }
     winref::MainState closed;
@@ -450,13 +450,13 @@ TEST_F(WindowRunTest, DroppedFilesOpenLikeTheDialogsChoice) {
     {
         Script s;
         s.text += "48 drop " + (dir / "other clip.y4m").string() + "\n";
-        s.Screenshot(144);  // opened at tick 48: frame 8
+        s.Screenshot(144);  // opened at tick 48, showing frame 0: frame 9
         s.Exit(192);
         ASSERT_EQ(Run(s).status, 0);
         winref::MainState st;
         st.caption = PlayingCaption("other clip.y4m");
-        st.sliderThumb = ThumbAfter(9);
-        Model m(st, &frames[8]);
+        st.sliderThumb = ThumbAfter(10);
+        Model m(st, &frames[9]);
         EXPECT_EQ(fsref::Compare(m.Finish(320, 240), Shot('R')), "") << "in the window";
         fs::remove(dir / "VORNPLYR.BMP");
     }
@@ -464,10 +464,10 @@ TEST_F(WindowRunTest, DroppedFilesOpenLikeTheDialogsChoice) {
     {
         Script s;
         s.text += "96 drop " + (dir / "other clip.y4m").string() + "\n";
-        s.Screenshot(120);  // reopened at 96: frame 2
+        s.Screenshot(120);  // reopened at 96, showing frame 0: frame 3
         s.Exit(168);
         ASSERT_EQ(Run(s, Quote((dir / "long.y4m").string()), plain).status, 0);
-        EXPECT_EQ(fsref::Compare(fsref::Centred(frames[2], kW, kH), Shot('R')), "") << "in full screen";
+        EXPECT_EQ(fsref::Compare(fsref::Centred(frames[3], kW, kH), Shot('R')), "") << "in full screen";
         fs::remove(dir / "VORNPLYR.BMP");
     }
     {
@@ -506,7 +506,7 @@ TEST_F(WindowRunTest, FilePullDownShowsCloseGreyedUntilAFileOpens) {
         for (const char letter : {'R', 'S'}) {
             SCOPED_TRACE(letter == 'R' ? "held" : "released");
             winref::MainState st;
-            const int frame = letter == 'R' ? 5 : 8;
+            const int frame = letter == 'R' ? 6 : 9;
             if (withFile) st.sliderThumb = ThumbAfter(frame + 1);
             Model m(st, withFile ? &frames[frame] : nullptr);
             winref::Canvas& c = m.canvas;

@@ -1,7 +1,5 @@
-// The player in a real X window: Xvfb as the display, xdotool as the user. At whole-multiple
-// scales the window shows the player's screen, File > Open opens the sample clip, and the drawn
-// cursor stands where the host pointer was put. Skipped when Xvfb, xdotool or ImageMagick is
-// missing.
+// The real vornplay in a real X window: an Xvfb server of its own per case, no window manager,
+// the window found and driven with xdotool and the screen read back with ImageMagick's import.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -10,267 +8,383 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstring>
-#include <memory>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "player_run.h"
-#include "text_images/font.h"
-#include "window_reference.h"
+namespace fs = std::filesystem;
 
 namespace {
 
-namespace fs = std::filesystem;
-using fsref::Image;
-using playerrun::Quote;
+const std::string kPlayer = VORN_BINARY_DIR "/vornplay";
 
-constexpr int kW = 640;
-constexpr int kH = 480;
-constexpr int kClipW = 176;
-constexpr int kClipH = 144;
+std::string Quote(const std::string& s) {
+    std::string out = "'";
+    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
 
-bool Have(const char* tool) { return playerrun::Shell(std::string("command -v ") + tool + " >/dev/null 2>&1") == 0; }
+int Shell(const std::string& command) {
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 std::string Capture(const std::string& command) {
     std::string out;
     if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[256];
-        while (fgets(buf, sizeof buf, p) != nullptr) out += buf;
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
         pclose(p);
     }
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
     return out;
 }
 
-void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-// A child process started by the test and ended by its id.
-struct Child {
-    pid_t pid = -1;
-    ~Child() { Stop(); }
-    void Stop() {
-        if (pid <= 0) return;
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-        pid = -1;
-    }
-    // Exit status once it has ended within the time, else -1 (it is then stopped).
-    int Wait(int ms) {
-        for (int waited = 0; pid > 0 && waited < ms; waited += 20) {
-            int status = 0;
-            if (waitpid(pid, &status, WNOHANG) == pid) {
-                pid = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            }
-            Sleep(20);
-        }
-        Stop();
-        return -1;
-    }
-};
-
-// Xvfb picks a free display and writes its number to the pipe.
-bool StartXvfb(Child* x, int width, int height, std::string* display) {
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    x->pid = fork();
-    if (x->pid == 0) {
-        close(fds[0]);
-        const std::string fd = std::to_string(fds[1]);
-        const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-        if (freopen("/dev/null", "w", stderr) == nullptr) _exit(127);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", nullptr);
-        _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (number.empty()) return false;
-    *display = ":" + number;
-    return true;
+std::string ReadFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-class XvfbTest : public ::testing::TestWithParam<int> {
+void WriteFile(const fs::path& p, const std::string& text) {
+    std::ofstream out(p, std::ios::binary);
+    out << text;
+}
+
+struct Geometry {
+    int x = -1, y = -1, w = -1, h = -1;
+};
+
+struct Rgb {
+    int r, g, b;
+    bool Black() const { return r == 0 && g == 0 && b == 0; }
+};
+
+class XvfbTest : public ::testing::Test {
 protected:
+    static void SetUpTestSuite() {
+        if (Shell("{ command -v Xvfb && command -v xdotool && command -v import && command -v ffmpeg && command -v python3; } >/dev/null") != 0) {
+            return;
+        }
+        char tmpl[] = "/tmp/vorn_xvfb_clips_XXXXXX";
+        if (mkdtemp(tmpl) == nullptr) return;
+        clipDir = tmpl;
+        // Ten seconds of MPEG-1, longer than any case plays.
+        ready = Shell("ffmpeg -nostdin -loglevel error -f lavfi -i testsrc2=size=352x288:rate=25 -frames:v 250 "
+                      "-c:v mpeg1video -f mpeg1video " +
+                      Quote((clipDir / "clip.m1v").string())) == 0;
+    }
+    static void TearDownTestSuite() {
+        if (!clipDir.empty()) fs::remove_all(clipDir);
+    }
+
     void SetUp() override {
-        for (const char* tool : {"Xvfb", "xdotool", "convert", "import", "ffmpeg"})
-            if (!Have(tool)) GTEST_SKIP() << tool << " is not installed";
+        if (!ready) GTEST_SKIP() << "Xvfb, xdotool, import, ffmpeg or python3 missing";
         char tmpl[] = "/tmp/vorn_xvfb_XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir = tmpl;
-        fs::copy_file(VORN_SOURCE_DIR "/samples/sample.y4m", dir / "sample.y4m");
-        ASSERT_EQ(playerrun::Shell("ffmpeg -nostdin -loglevel error -i " + Quote((dir / "sample.y4m").string()) +
-                                   " -f rawvideo -pix_fmt yuv420p " + Quote((dir / "frames.yuv").string())),
-                  0);
-        const std::string raw = playerrun::ReadFile(dir / "frames.yuv");
-        const size_t frameBytes = kClipW * kClipH * 3 / 2;
-        for (size_t at = 0; at + frameBytes <= raw.size(); at += frameBytes)
-            frames.push_back(fsref::ConvertI420(reinterpret_cast<const uint8_t*>(raw.data() + at), kClipW, kClipH));
-        fs::remove(dir / "frames.yuv");
-        ASSERT_EQ(frames.size(), 24u);
-        ASSERT_TRUE(ReadFontFile(&font, VORN_BINARY_DIR "/data/hello.chr"));
-        SelectFont(&font);
-        images = std::make_unique<winref::Images>(VORN_BINARY_DIR "/data");
-        ASSERT_TRUE(images->ok);
     }
     void TearDown() override {
-        player.Stop();
-        xvfb.Stop();
-        images.reset();
-        if (font.lineHeight != 0) FreeFont(&font);
+        StopPlayer();
+        StopX();
         if (!dir.empty()) fs::remove_all(dir);
     }
 
-    std::string Xdo(const std::string& args) { return Capture("DISPLAY=" + display + " xdotool " + args + " 2>/dev/null"); }
-
-    // Moves the host pointer onto the middle of screen pixel (x, y), y upward.
-    void PointAt(int x, int y) {
-        const int row = kH - 1 - y;
-        Xdo("mousemove --window " + window + " " + std::to_string(x * scale + scale / 2) + " " +
-            std::to_string(row * scale + scale / 2));
-        Sleep(150);
+    // A server on the first free display, which it tells through a pipe once it is ready.
+    void StartX(int w, int h) {
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        xvfb = fork();
+        ASSERT_GE(xvfb, 0);
+        if (xvfb == 0) {
+            close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            const std::string screen = std::to_string(w) + "x" + std::to_string(h) + "x24";
+            std::freopen("/dev/null", "w", stderr);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        std::string number;
+        char c;
+        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        close(fds[0]);
+        ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+        display = ":" + number;
+    }
+    // Decorations for every window mapped from now on ("LEFT,RIGHT,TOP,BOTTOM", or "none") and
+    // the desktop's work area ("X,Y,W,H", or empty for the whole screen).
+    void StartDesktop(const std::string& extents, const std::string& workArea) {
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        frames = fork();
+        ASSERT_GE(frames, 0);
+        if (frames == 0) {
+            close(fds[0]);
+            dup2(fds[1], 1);
+            setenv("DISPLAY", display.c_str(), 1);
+            const char* area = workArea.empty() ? nullptr : workArea.c_str();
+            execlp("python3", "python3", VORN_SOURCE_DIR "/tests/player/fake_desktop.py", extents.c_str(), area,
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        std::string line;
+        char c;
+        while (read(fds[0], &c, 1) == 1 && c != '\n') line += c;
+        close(fds[0]);
+        ASSERT_EQ(line, "ready");
+    }
+    void StopX() {
+        if (frames > 0) {
+            kill(frames, SIGTERM);
+            waitpid(frames, nullptr, 0);
+            frames = -1;
+        }
+        if (xvfb <= 0) return;
+        kill(xvfb, SIGTERM);
+        waitpid(xvfb, nullptr, 0);
+        xvfb = -1;
     }
 
-    fs::path dir;
-    std::vector<Image> frames;
-    Font font;
-    std::unique_ptr<winref::Images> images;
-    Child xvfb, player;
-    std::string display, window;
-    int scale = 0;
-};
+    // Runs `command` with the display set; its standard output.
+    std::string X(const std::string& command) { return Capture("DISPLAY=" + display + " " + command + " 2>/dev/null"); }
 
-// The host window's picture, each screen pixel read at the middle of its scale x scale block, as
-// RGB565 (the window shows the 16-bit screen, so the top bits of each channel are its bits).
-Image HostPicture(const std::string& display, const std::string& window, const fs::path& dir, int scale) {
-    const fs::path raw = dir / "host.rgb";
-    playerrun::Shell("DISPLAY=" + display + " import -window " + window + " -depth 8 rgb:" + Quote(raw.string()));
-    const std::string bytes = playerrun::ReadFile(raw);
-    const int ww = kW * scale, wh = kH * scale;
-    if (bytes.size() != static_cast<size_t>(ww) * wh * 3) return Image();
-    Image out(kW, kH);
-    for (int row = 0; row < kH; ++row) {
-        for (int x = 0; x < kW; ++x) {
-            const size_t at = (static_cast<size_t>(row * scale + scale / 2) * ww + x * scale + scale / 2) * 3;
-            const auto r = static_cast<uint8_t>(bytes[at]), g = static_cast<uint8_t>(bytes[at + 1]),
-                       b = static_cast<uint8_t>(bytes[at + 2]);
-            out.At(x, row) = static_cast<uint16_t>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
+    // In a sanitizer build the leak check stays off here: the display libraries SDL loads (D-Bus
+    // among them) keep blocks to the end that are none of the player's, and fail every run. The
+    // headless runs check the player's own memory.
+    void StartPlayer(const std::string& args, const std::string& config) {
+        WriteFile(dir / "VORNPLAY.CFG", config);
+        const std::string command = "cd " + Quote(dir.string()) + " && exec env ASAN_OPTIONS=detect_leaks=0 DISPLAY=" + display +
+                                    " VORN_BACKEND=sdl HOME=" + Quote(dir.string()) + " XDG_CONFIG_HOME=" +
+                                    Quote(dir.string()) + " " + Quote(kPlayer) + " " + args +
+                                    " >stdout.txt 2>stderr.txt";
+        player = fork();
+        ASSERT_GE(player, 0);
+        if (player == 0) {
+            execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
         }
     }
-    return out;
-}
+    // The exit status (128 + the signal for a crash); -1 when it was still running after `seconds`.
+    int WaitPlayer(int seconds) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (player > 0) {
+            int status = 0;
+            const pid_t done = waitpid(player, &status, WNOHANG);
+            if (done == player) {
+                player = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            if (std::chrono::steady_clock::now() > end) return -1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return -1;
+    }
+    void StopPlayer() {
+        if (player <= 0) return;
+        kill(player, SIGKILL);
+        waitpid(player, nullptr, 0);
+        player = -1;
+    }
 
-// Everything but the video box's inside, the slider and the time label, which move on while
-// the pictures are taken.
-std::string CompareStill(const Image& want, const Image& got) {
-    if (want.width != got.width || want.height != got.height) return fsref::Compare(want, got);
-    Image a = want, b = got;
-    auto blank = [&](int x1, int y1, int x2, int y2) {
-        for (int y = y1; y <= y2; ++y)
-            for (int x = x1; x <= x2; ++x) a.At(x, kH - 1 - y) = b.At(x, kH - 1 - y) = 0;
+    // The player's visible window, waited for.
+    std::string Window() {
+        for (int i = 0; i < 250; ++i) {
+            std::istringstream ids(X("xdotool search --onlyvisible --pid " + std::to_string(player)));
+            std::string id;
+            if (ids >> id) return id;
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        }
+        return std::string();
+    }
+    Geometry Place(const std::string& window) {
+        std::map<std::string, int> v;
+        std::istringstream lines(X("xdotool getwindowgeometry --shell " + window));
+        for (std::string line; std::getline(lines, line);) {
+            const size_t eq = line.find('=');
+            if (eq != std::string::npos) v[line.substr(0, eq)] = std::atoi(line.c_str() + eq + 1);
+        }
+        return Geometry{v.count("X") ? v["X"] : -1, v.count("Y") ? v["Y"] : -1, v.count("WIDTH") ? v["WIDTH"] : -1,
+                        v.count("HEIGHT") ? v["HEIGHT"] : -1};
+    }
+    // The window's place once it is `want`, or as it is after three seconds: the player takes
+    // its events in its own time.
+    Geometry PlaceOnce(const std::string& window, const Geometry& want) {
+        Geometry g;
+        for (int i = 0; i < 60; ++i) {
+            g = Place(window);
+            if (g.x == want.x && g.y == want.y && g.w == want.w && g.h == want.h) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return g;
+    }
+    // Keys go to the window under the pointer: there is no window manager to focus it.
+    void Keys(const std::string& window, const std::string& keys) {
+        X("xdotool mousemove --window " + window + " 5 5");
+        X("xdotool key " + keys);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    // The whole screen, 8-bit RGB.
+    std::vector<Rgb> Screen(int w, int h) {
+        const fs::path raw = dir / "screen.rgb";
+        X("import -window root -depth 8 rgb:" + Quote(raw.string()));
+        const std::string bytes = ReadFile(raw);
+        std::vector<Rgb> pixels;
+        if (bytes.size() != static_cast<size_t>(w) * h * 3) return pixels;
+        for (size_t i = 0; i < bytes.size(); i += 3) {
+            pixels.push_back(Rgb{static_cast<uint8_t>(bytes[i]), static_cast<uint8_t>(bytes[i + 1]),
+                                 static_cast<uint8_t>(bytes[i + 2])});
+        }
+        return pixels;
+    }
+
+    static inline fs::path clipDir;
+    static inline bool ready = false;
+    fs::path dir;
+    std::string display;
+    pid_t xvfb = -1;
+    pid_t player = -1;
+    pid_t frames = -1;
+};
+
+// The first window at the largest whole multiple of 640x480 that the desktop's work area holds
+// with the window's decorations, or, on a desktop smaller than the mode, the largest size of its
+// aspect that fits; centred in the work area. The decorations are told after the window is
+// shown, as a window manager tells them, at once or only later. Alt+X still ends the player.
+TEST_F(XvfbTest, FirstWindowFitsTheDesktop) {
+    struct Case {
+        const char* name;
+        int screenW, screenH;
+        const char* workArea;  // x, y, w, h; null: the whole screen
+        const char* frame;     // left, right, top, bottom; null: none
+        Geometry want;         // the inside; with decorations X moves the frame's corner there
     };
-    blank(6, 34, kW - 8, kH - 48);
-    blank(3 + 120, 3 + 5, 3 + kW - 43, 3 + 27);
-    return fsref::Compare(a, b);
+    const Case cases[] = {
+        {"2x fits", 1920, 1080, nullptr, nullptr, {320, 60, 1280, 960}},
+        {"exactly 1x", 640, 480, nullptr, nullptr, {0, 0, 640, 480}},
+        {"smaller than the mode", 600, 400, nullptr, nullptr, {33, 0, 533, 400}},
+        {"panels", 1300, 1000, "0,40,1300,950", nullptr, {330, 275, 640, 480}},
+        {"title bar", 1300, 980, nullptr, "0,0,30,0", {330, 235, 640, 480}},
+        {"title bar told late", 1300, 980, nullptr, "0,0,30,0@0.3", {330, 235, 640, 480}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartX(c.screenW, c.screenH);
+        if (c.workArea != nullptr || c.frame != nullptr) {
+            StartDesktop(c.frame != nullptr ? c.frame : "none", c.workArea != nullptr ? c.workArea : "");
+        }
+        StartPlayer("", "");
+        const std::string window = Window();
+        ASSERT_FALSE(window.empty()) << ReadFile(dir / "stderr.txt");
+        const Geometry g = PlaceOnce(window, c.want);
+        EXPECT_EQ(g.w, c.want.w);
+        EXPECT_EQ(g.h, c.want.h);
+        EXPECT_EQ(g.x, c.want.x);
+        EXPECT_EQ(g.y, c.want.y);
+        Keys(window, "alt+x");
+        EXPECT_EQ(WaitPlayer(10), 0);
+        StopPlayer();
+        StopX();
+    }
 }
 
-TEST_P(XvfbTest, OpenThroughTheMenuAndPlayInAScaledWindow) {
-    const int wanted = GetParam();
-    // A screen a little larger than the scaled window, so that this multiple is the largest.
-    ASSERT_TRUE(StartXvfb(&xvfb, kW * wanted + kW / 2, kH * wanted + kH / 2, &display)) << "Xvfb did not start";
-    playerrun::WriteFile(dir / "VORNPLAY.CFG", "");
-    player.pid = fork();
-    if (player.pid == 0) {
-        if (chdir(dir.c_str()) != 0) _exit(127);
-        setenv("DISPLAY", display.c_str(), 1);
-        setenv("HOME", dir.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
-        setenv("VORN_BACKEND", "sdl", 1);
-        unsetenv("SDL_VIDEODRIVER");
-        if (freopen("stdout.txt", "w", stdout) == nullptr || freopen("stderr.txt", "w", stderr) == nullptr) _exit(127);
-        execl(playerrun::kPlayer.c_str(), "vornplay", nullptr);
-        _exit(127);
-    }
-    for (int i = 0; i < 100 && window.empty(); ++i) {
-        window = Xdo("search --name 'VORN Player'");
-        if (window.find('\n') != std::string::npos) window = window.substr(0, window.find('\n'));
-        if (window.empty()) Sleep(100);
-    }
-    ASSERT_FALSE(window.empty()) << "no player window; " << playerrun::ReadFile(dir / "stdout.txt");
-    const std::string geometry = Xdo("getwindowgeometry " + window);
-    int ww = 0, wh = 0;
-    const size_t at = geometry.find("Geometry: ");
-    ASSERT_NE(at, std::string::npos) << geometry;
-    ASSERT_EQ(std::sscanf(geometry.c_str() + at, "Geometry: %dx%d", &ww, &wh), 2) << geometry;
-    ASSERT_EQ(ww % kW, 0) << geometry;
-    scale = ww / kW;
-    EXPECT_EQ(scale, wanted);
-    EXPECT_EQ(wh, kH * scale);
-    Xdo("windowfocus " + window);
-    Sleep(300);
+// With no window manager to act on a full-screen request, Alt+Enter makes the window cover the
+// display itself, and a second Alt+Enter gives the window back its place. IntegerScale keeps the
+// 640x480 screen at 1x there, black around it; without it the picture fills the height.
+TEST_F(XvfbTest, AltEnterWithoutAWindowManagerAndIntegerScale) {
+    struct Case {
+        const char* config;
+        int left, top;  // the picture's corner on the 1000x700 display
+    };
+    for (const Case c : {Case{"", 33, 0}, Case{"[IntegerScale]\n1\n", 180, 110}}) {
+        SCOPED_TRACE(c.config);
+        StartX(1000, 700);
+        StartPlayer("", c.config);  // the window: the desktop colour all over the screen
+        const std::string window = Window();
+        ASSERT_FALSE(window.empty()) << ReadFile(dir / "stderr.txt");
+        const Geometry before = Place(window);
+        EXPECT_EQ(before.w, 640);
+        Keys(window, "alt+Return");
+        const Geometry full = PlaceOnce(window, Geometry{0, 0, 1000, 700});
+        EXPECT_EQ(full.x, 0);
+        EXPECT_EQ(full.y, 0);
+        EXPECT_EQ(full.w, 1000);
+        EXPECT_EQ(full.h, 700);
 
-    SelectFont(&font);
-    const int lh = font.lineHeight;
-    // Wherever the pointer comes in, the cursor goes to it.
-    PointAt(200, 300);
-    Xdo("key F9");  // loop, so that the short clip is still playing at the screenshot
-    Sleep(200);
-    // Press on File, drag to Open, release.
-    const int barY = 3 + (kH - 11 - lh) - 2 - lh / 2;
-    PointAt(10, barY);
-    Xdo("mousedown 1");
-    Sleep(150);
-    PointAt(15, 3 + (kH - 11 - lh) - 6 - lh - 6 + 8 - 4 - (lh + 1) / 2);
-    Xdo("mouseup 1");
-    Sleep(500);
-    // The dialog lists the clip and has chosen it; its Open button.
-    const int openX = (kW - 1 - 420) / 2 + 3 + 325, openY = (kH - 1 - 320) / 2 + 3 + lh + 25;
-    PointAt(openX, openY);
-    Xdo("mousedown 1");
-    Sleep(150);
-    Xdo("mouseup 1");
-    Sleep(700);
-    Xdo("key alt+s");
-    for (int i = 0; i < 50 && !fs::exists(dir / "VORNPLYR.BMP"); ++i) Sleep(100);
-    Sleep(200);
-    const Image host = HostPicture(display, window, dir, scale);
-    Xdo("key alt+x");
-    EXPECT_EQ(player.Wait(10000), 0) << playerrun::ReadFile(dir / "stdout.txt");
+        // Read again until the picture is drawn at its new size.
+        std::vector<Rgb> screen;
+        auto at = [&](int x, int y) { return screen[static_cast<size_t>(y) * 1000 + x]; };
+        for (int i = 0; i < 30; ++i) {
+            screen = Screen(1000, 700);
+            ASSERT_EQ(screen.size(), 1000u * 700u);
+            if (!at(c.left + 1, 200).Black() && !at(300, c.top + 1).Black()) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        // Just inside and just outside each side of the picture, away from the cursor.
+        const int right = 1000 - c.left, bottom = 700 - c.top;
+        EXPECT_FALSE(at(c.left + 1, 200).Black()) << "left edge";
+        EXPECT_FALSE(at(right - 2, 200).Black()) << "right edge";
+        EXPECT_FALSE(at(300, c.top + 1).Black()) << "top edge";
+        EXPECT_FALSE(at(300, bottom - 2).Black()) << "bottom edge";
+        if (c.left > 1) {
+            EXPECT_TRUE(at(c.left - 2, 200).Black()) << "left border";
+            EXPECT_TRUE(at(right + 1, 200).Black()) << "right border";
+        }
+        if (c.top > 1) {
+            EXPECT_TRUE(at(300, c.top - 2).Black()) << "top border";
+            EXPECT_TRUE(at(300, bottom + 1).Black()) << "bottom border";
+        }
 
-    // The screenshot: the window with the clip playing, some frame of it in the box, and the
-    // cursor where the host pointer is.
-    const Image shot = playerrun::Shot(dir, 'R');
-    ASSERT_EQ(shot.width, kW) << "no screenshot";
-    winref::MainState st;
-    st.caption = "VORN Video Player 0.51<sample.y4m>176x144 12.0fps";
-    st.loopTicked = true;
-    bool matched = false;
-    std::string firstDiff;
-    for (size_t j = 0; j < frames.size() && !matched; ++j) {
-        winref::Canvas canvas(kW, kH, font);
-        winref::MainWindow(&canvas, *images, st);
-        winref::VideoInBox(&canvas, frames[j], false);
-        winref::Cursor(&canvas, *images, openX, openY);
-        Image want = canvas.ToImage();
-        // The slider and the time label move on with the clip; the box must hold a whole frame.
-        Image a = want, b = shot;
-        for (int y = 3 + 5; y <= 3 + 27; ++y)
-            for (int x = 3 + 120; x <= 3 + kW - 43; ++x) a.At(x, kH - 1 - y) = b.At(x, kH - 1 - y) = 0;
-        const std::string diff = fsref::Compare(a, b);
-        matched = diff.empty();
-        if (j == 0) firstDiff = diff;
+        Keys(window, "alt+Return");
+        const Geometry back = PlaceOnce(window, before);
+        EXPECT_EQ(back.x, before.x);
+        EXPECT_EQ(back.y, before.y);
+        EXPECT_EQ(back.w, before.w);
+        EXPECT_EQ(back.h, before.h);
+        Keys(window, "alt+x");
+        EXPECT_EQ(WaitPlayer(10), 0);
+        StopPlayer();
+        StopX();
     }
-    EXPECT_TRUE(matched) << "no frame of the clip gives the screenshot; with the first: " << firstDiff;
-
-    // The host window shows the same screen, scaled by whole pixels.
-    ASSERT_EQ(host.width, kW) << "the host window could not be read";
-    EXPECT_EQ(CompareStill(shot, host), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Scales, XvfbTest, ::testing::Values(2, 3));
+// The display going away while an MPEG file plays: the server gone, the connection closed by
+// another client, or the window destroyed by one. One line, its reason, 255, and no crash.
+TEST_F(XvfbTest, LostDisplayEndsThePlayerWithAMessage) {
+    struct Case {
+        const char* name;
+        const char* reason;
+    };
+    for (const Case c : {Case{"server killed", "the connection to the X server was lost"},
+                         Case{"client killed", "the connection to the X server was lost"},
+                         Case{"window destroyed", "the window was destroyed from outside"}}) {
+        SCOPED_TRACE(c.name);
+        StartX(800, 600);
+        StartPlayer(Quote((clipDir / "clip.m1v").string()), "");
+        const std::string window = Window();
+        ASSERT_FALSE(window.empty()) << ReadFile(dir / "stderr.txt");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // playing by now
+        if (std::string(c.name) == "server killed") {
+            StopX();
+        } else if (std::string(c.name) == "client killed") {
+            X("xdotool windowkill " + window);
+        } else {
+            X("xdotool windowclose " + window);
+        }
+        EXPECT_EQ(WaitPlayer(10), 255);
+        EXPECT_EQ(ReadFile(dir / "stdout.txt"), "Display lost\n");
+        const std::string errors = ReadFile(dir / "stderr.txt");
+        EXPECT_EQ(errors.rfind(std::string("vornplay: ") + c.reason, 0), 0u) << errors;
+        StopPlayer();
+        StopX();
+    }
+}
 
 }  // namespace

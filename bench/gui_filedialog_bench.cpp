@@ -1,5 +1,6 @@
 // Opening the file dialog on a directory of 100,000 files: the listing alone (read, filter,
-// sort) beside GNU ls reading and sorting the same directory in the same run, then the dialog.
+// sort) and the whole opening (listing, lists filled, first Scan and Render of the desktop),
+// each beside GNU ls reading and sorting the same directory in the same run.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,7 +11,10 @@
 #include <string>
 
 #include "bench/peer.h"
+#include "gui/desktop.h"
+#include "gui/filedialog.h"
 #include "gui/filesys.h"
+#include "tests/gui/harness.h"
 
 namespace {
 
@@ -63,9 +67,40 @@ int main() {
     const std::string ls = "LC_ALL=C ls -a " + dir.Path() + " > /dev/null";
     const double peer = BestSeconds(kRuns, [&] { return std::system(ls.c_str()) == 0; });
 
+    // The dialog as the player opens it, on the harness's headless 640 x 480 desktop. Each run
+    // is timed from the call to the end of the first composed frame, then closed with Esc.
+    double dialog[2] = {0, 0};  // types "*.mpg|*.mpeg" (a third listed) and "*.*" (all)
+    {
+        guitest::GuiHarness h;
+        if (!h.ok) {
+            std::printf("no desktop: %s\n", h.error.c_str());
+            return 1;
+        }
+        const char* nameTexts[] = {"MPEG files(*.mpg;*.mpeg)", "All files(*.*)"};
+        const char* maskTexts[] = {"*.mpg|*.mpeg", "*.*"};
+        StrList names(nameTexts, 2), masks(maskTexts, 2);
+        if (chdir(dir.Path().c_str()) != 0) return 1;
+        for (int type = 0; type < 2; ++type) {
+            for (int run = 0; run < kRuns; ++run) {
+                const auto start = vorn_bench::Clock::now();
+                FileDialog(h.desktop, "Open", nullptr, [](String*, int) {}, nullptr, nullptr, &names, &masks, type,
+                           true, true);
+                h.Frame();
+                const double took = vorn_bench::Seconds(start, vorn_bench::Clock::now());
+                if (run == 0 || took < dialog[type]) dialog[type] = took;
+                h.TypeKey(0x01);
+                h.Frame(2);
+            }
+        }
+        if (chdir("/") != 0) return 1;
+    }
+
     std::printf("%d files, best of %d runs\n", kFiles, kRuns);
     std::printf("  listing (read, filter *.mpg|*.mpeg, sort): %8.1f ms\n", listing * 1e3);
+    std::printf("  dialog opened, first frame, *.mpg|*.mpeg:  %8.1f ms\n", dialog[0] * 1e3);
+    std::printf("  dialog opened, first frame, *.* (all):     %8.1f ms\n", dialog[1] * 1e3);
     std::printf("  peer: LC_ALL=C ls -a (read, sort, write):  %8.1f ms\n", peer * 1e3);
     if (listing > 0) std::printf("  ratio ls / listing: %.2f\n", peer / listing);
-    return listing > 0 ? 0 : 1;
+    if (dialog[1] > 0) std::printf("  ratio ls / dialog with every file listed: %.2f\n", peer / dialog[1]);
+    return listing > 0 && dialog[0] > 0 && dialog[1] > 0 ? 0 : 1;
 }

@@ -1,0 +1,279 @@
+// The player in a real X window: Xvfb as the display, xdotool as the user. At whole-multiple
+// scales the window shows the player's screen, File > Open opens the sample clip, and the drawn
+// cursor stands where the host pointer was put. Skipped when Xvfb, xdotool or ImageMagick is
+// missing.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "player_run.h"
+#include "text_images/font.h"
+#include "window_reference.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using fsref::Image;
+using playerrun::Quote;
+
+constexpr int kW = 640;
+constexpr int kH = 480;
+constexpr int kClipW = 176;
+constexpr int kClipH = 144;
+
+bool Have(const char* tool) { return playerrun::Shell(std::string("command -v ") + tool + " >/dev/null 2>&1") == 0; }
+
+std::string Capture(const std::string& command) {
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buf[256];
+        while (fgets(buf, sizeof buf, p) != nullptr) out += buf;
+        pclose(p);
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    return out;
+}
+
+void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// A child process started by the test and ended by its id.
+struct Child {
+    pid_t pid = -1;
+    ~Child() { Stop(); }
+    void Stop() {
+        if (pid <= 0) return;
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
+    // Exit status once it has ended within the time, else -1 (it is then stopped).
+    int Wait(int ms) {
+        for (int waited = 0; pid > 0 && waited < ms; waited += 20) {
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                pid = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            Sleep(20);
+        }
+        Stop();
+        return -1;
+    }
+};
+
+// Xvfb picks a free display and writes its number to the pipe.
+bool StartXvfb(Child* x, int width, int height, std::string* display) {
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    x->pid = fork();
+    if (x->pid == 0) {
+        close(fds[0]);
+        const std::string fd = std::to_string(fds[1]);
+        const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+        if (freopen("/dev/null", "w", stderr) == nullptr) _exit(127);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", nullptr);
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (number.empty()) return false;
+    *display = ":" + number;
+    return true;
+}
+
+class WindowXvfbTest : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override {
+        for (const char* tool : {"Xvfb", "xdotool", "convert", "import", "ffmpeg"})
+            if (!Have(tool)) GTEST_SKIP() << tool << " is not installed";
+        char tmpl[] = "/tmp/vorn_xvfb_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        fs::copy_file(VORN_SOURCE_DIR "/samples/sample.y4m", dir / "sample.y4m");
+        ASSERT_EQ(playerrun::Shell("ffmpeg -nostdin -loglevel error -i " + Quote((dir / "sample.y4m").string()) +
+                                   " -f rawvideo -pix_fmt yuv420p " + Quote((dir / "frames.yuv").string())),
+                  0);
+        const std::string raw = playerrun::ReadFile(dir / "frames.yuv");
+        const size_t frameBytes = kClipW * kClipH * 3 / 2;
+        for (size_t at = 0; at + frameBytes <= raw.size(); at += frameBytes)
+            frames.push_back(fsref::ConvertI420(reinterpret_cast<const uint8_t*>(raw.data() + at), kClipW, kClipH));
+        fs::remove(dir / "frames.yuv");
+        ASSERT_EQ(frames.size(), 24u);
+        ASSERT_TRUE(ReadFontFile(&font, VORN_BINARY_DIR "/data/hello.chr"));
+        SelectFont(&font);
+        images = std::make_unique<winref::Images>(VORN_BINARY_DIR "/data");
+        ASSERT_TRUE(images->ok);
+    }
+    void TearDown() override {
+        player.Stop();
+        xvfb.Stop();
+        images.reset();
+        if (font.lineHeight != 0) FreeFont(&font);
+        if (!dir.empty()) fs::remove_all(dir);
+    }
+
+    std::string Xdo(const std::string& args) { return Capture("DISPLAY=" + display + " xdotool " + args + " 2>/dev/null"); }
+
+    // Moves the host pointer onto the middle of screen pixel (x, y), y upward.
+    void PointAt(int x, int y) {
+        const int row = kH - 1 - y;
+        Xdo("mousemove --window " + window + " " + std::to_string(x * scale + scale / 2) + " " +
+            std::to_string(row * scale + scale / 2));
+        Sleep(150);
+    }
+
+    fs::path dir;
+    std::vector<Image> frames;
+    Font font;
+    std::unique_ptr<winref::Images> images;
+    Child xvfb, player;
+    std::string display, window;
+    int scale = 0;
+};
+
+// The host window's picture, each screen pixel read at the middle of its scale x scale block, as
+// RGB565 (the window shows the 16-bit screen, so the top bits of each channel are its bits).
+Image HostPicture(const std::string& display, const std::string& window, const fs::path& dir, int scale) {
+    const fs::path raw = dir / "host.rgb";
+    playerrun::Shell("DISPLAY=" + display + " import -window " + window + " -depth 8 rgb:" + Quote(raw.string()));
+    const std::string bytes = playerrun::ReadFile(raw);
+    const int ww = kW * scale, wh = kH * scale;
+    if (bytes.size() != static_cast<size_t>(ww) * wh * 3) return Image();
+    Image out(kW, kH);
+    for (int row = 0; row < kH; ++row) {
+        for (int x = 0; x < kW; ++x) {
+            const size_t at = (static_cast<size_t>(row * scale + scale / 2) * ww + x * scale + scale / 2) * 3;
+            const auto r = static_cast<uint8_t>(bytes[at]), g = static_cast<uint8_t>(bytes[at + 1]),
+                       b = static_cast<uint8_t>(bytes[at + 2]);
+            out.At(x, row) = static_cast<uint16_t>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
+        }
+    }
+    return out;
+}
+
+// Everything but the video box's inside, the slider and the time label, which move on while
+// the pictures are taken.
+std::string CompareStill(const Image& want, const Image& got) {
+    if (want.width != got.width || want.height != got.height) return fsref::Compare(want, got);
+    Image a = want, b = got;
+    auto blank = [&](int x1, int y1, int x2, int y2) {
+        for (int y = y1; y <= y2; ++y)
+            for (int x = x1; x <= x2; ++x) a.At(x, kH - 1 - y) = b.At(x, kH - 1 - y) = 0;
+    };
+    blank(6, 34, kW - 8, kH - 48);
+    blank(3 + 120, 3 + 5, 3 + kW - 43, 3 + 27);
+    return fsref::Compare(a, b);
+}
+
+TEST_P(WindowXvfbTest, OpenThroughTheMenuAndPlayInAScaledWindow) {
+    const int wanted = GetParam();
+    // A screen a little larger than the scaled window, so that this multiple is the largest.
+    ASSERT_TRUE(StartXvfb(&xvfb, kW * wanted + kW / 2, kH * wanted + kH / 2, &display)) << "Xvfb did not start";
+    // Whole multiples only, so that every screen pixel is a scale x scale block of the window.
+    playerrun::WriteFile(dir / "VORNPLAY.CFG", "[IntegerScale]\n1\n");
+    player.pid = fork();
+    if (player.pid == 0) {
+        if (chdir(dir.c_str()) != 0) _exit(127);
+        setenv("DISPLAY", display.c_str(), 1);
+        setenv("HOME", dir.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+        setenv("VORN_BACKEND", "sdl", 1);
+        // SDL's display libraries keep blocks to the end, which a sanitizer build would report.
+        setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+        unsetenv("SDL_VIDEODRIVER");
+        if (freopen("stdout.txt", "w", stdout) == nullptr || freopen("stderr.txt", "w", stderr) == nullptr) _exit(127);
+        execl(playerrun::kPlayer.c_str(), "vornplay", nullptr);
+        _exit(127);
+    }
+    for (int i = 0; i < 100 && window.empty(); ++i) {
+        window = Xdo("search --name 'VORN Player'");
+        if (window.find('\n') != std::string::npos) window = window.substr(0, window.find('\n'));
+        if (window.empty()) Sleep(100);
+    }
+    ASSERT_FALSE(window.empty()) << "no player window; " << playerrun::ReadFile(dir / "stdout.txt");
+    const std::string geometry = Xdo("getwindowgeometry " + window);
+    int ww = 0, wh = 0;
+    const size_t at = geometry.find("Geometry: ");
+    ASSERT_NE(at, std::string::npos) << geometry;
+    ASSERT_EQ(std::sscanf(geometry.c_str() + at, "Geometry: %dx%d", &ww, &wh), 2) << geometry;
+    ASSERT_EQ(ww % kW, 0) << geometry;
+    scale = ww / kW;
+    EXPECT_EQ(scale, wanted);
+    EXPECT_EQ(wh, kH * scale);
+    Xdo("windowfocus " + window);
+    Sleep(300);
+
+    SelectFont(&font);
+    const int lh = font.lineHeight;
+    // Wherever the pointer comes in, the cursor goes to it.
+    PointAt(200, 300);
+    Xdo("key F9");  // loop, so that the short clip is still playing at the screenshot
+    Sleep(200);
+    // Press on File, drag to Open, release.
+    const int barY = 3 + (kH - 11 - lh) - 2 - lh / 2;
+    PointAt(10, barY);
+    Xdo("mousedown 1");
+    Sleep(150);
+    PointAt(15, 3 + (kH - 11 - lh) - 6 - lh - 6 + 8 - 4 - (lh + 1) / 2);
+    Xdo("mouseup 1");
+    Sleep(500);
+    // The dialog lists the clip and has chosen it; its Open button.
+    const int openX = (kW - 1 - 420) / 2 + 3 + 325, openY = (kH - 1 - 320) / 2 + 3 + lh + 25;
+    PointAt(openX, openY);
+    Xdo("mousedown 1");
+    Sleep(150);
+    Xdo("mouseup 1");
+    Sleep(700);
+    Xdo("key alt+s");
+    for (int i = 0; i < 50 && !fs::exists(dir / "VORNPLYR.BMP"); ++i) Sleep(100);
+    Sleep(200);
+    const Image host = HostPicture(display, window, dir, scale);
+    Xdo("key alt+x");
+    EXPECT_EQ(player.Wait(10000), 0) << playerrun::ReadFile(dir / "stdout.txt");
+
+    // The screenshot: the window with the clip playing, some frame of it in the box, and the
+    // cursor where the host pointer is.
+    const Image shot = playerrun::Shot(dir, 'R');
+    ASSERT_EQ(shot.width, kW) << "no screenshot";
+    winref::MainState st;
+    st.caption = "VORN Video Player 0.51<sample.y4m>176x144 12.0fps";
+    st.loopTicked = true;
+    bool matched = false;
+    std::string firstDiff;
+    for (size_t j = 0; j < frames.size() && !matched; ++j) {
+        winref::Canvas canvas(kW, kH, font);
+        winref::MainWindow(&canvas, *images, st);
+        winref::VideoInBox(&canvas, frames[j], false);
+        winref::Cursor(&canvas, *images, openX, openY);
+        Image want = canvas.ToImage();
+        // The slider and the time label move on with the clip; the box must hold a whole frame.
+        Image a = want, b = shot;
+        for (int y = 3 + 5; y <= 3 + 27; ++y)
+            for (int x = 3 + 120; x <= 3 + kW - 43; ++x) a.At(x, kH - 1 - y) = b.At(x, kH - 1 - y) = 0;
+        const std::string diff = fsref::Compare(a, b);
+        matched = diff.empty();
+        if (j == 0) firstDiff = diff;
+    }
+    EXPECT_TRUE(matched) << "no frame of the clip gives the screenshot; with the first: " << firstDiff;
+
+    // The host window shows the same screen, scaled by whole pixels.
+    ASSERT_EQ(host.width, kW) << "the host window could not be read";
+    EXPECT_EQ(CompareStill(shot, host), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, WindowXvfbTest, ::testing::Values(2, 3));
+
+}  // namespace
