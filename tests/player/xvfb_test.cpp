@@ -214,6 +214,17 @@ protected:
         return Geometry{v.count("X") ? v["X"] : -1, v.count("Y") ? v["Y"] : -1, v.count("WIDTH") ? v["WIDTH"] : -1,
                         v.count("HEIGHT") ? v["HEIGHT"] : -1};
     }
+    // The window's place once it is `want`, or as it is after three seconds: the player takes
+    // its events in its own time.
+    Geometry PlaceOnce(const std::string& window, const Geometry& want) {
+        Geometry g;
+        for (int i = 0; i < 60; ++i) {
+            g = Place(window);
+            if (g.x == want.x && g.y == want.y && g.w == want.w && g.h == want.h) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return g;
+    }
     // Keys go to the window under the pointer: there is no window manager to focus it.
     void Keys(const std::string& window, const std::string& keys) {
         X("xdotool mousemove --window " + window + " 5 5");
@@ -272,8 +283,7 @@ TEST_F(XvfbTest, FirstWindowFitsTheDesktop) {
         StartPlayer("", "");
         const std::string window = Window();
         ASSERT_FALSE(window.empty()) << ReadFile(dir / "stderr.txt");
-        std::this_thread::sleep_for(std::chrono::milliseconds(700));  // the decorations' refit
-        const Geometry g = Place(window);
+        const Geometry g = PlaceOnce(window, c.want);
         EXPECT_EQ(g.w, c.want.w);
         EXPECT_EQ(g.h, c.want.h);
         EXPECT_EQ(g.x, c.want.x);
@@ -302,15 +312,21 @@ TEST_F(XvfbTest, AltEnterWithoutAWindowManagerAndIntegerScale) {
         const Geometry before = Place(window);
         EXPECT_EQ(before.w, 640);
         Keys(window, "alt+Return");
-        const Geometry full = Place(window);
+        const Geometry full = PlaceOnce(window, Geometry{0, 0, 1000, 700});
         EXPECT_EQ(full.x, 0);
         EXPECT_EQ(full.y, 0);
         EXPECT_EQ(full.w, 1000);
         EXPECT_EQ(full.h, 700);
 
-        const std::vector<Rgb> screen = Screen(1000, 700);
-        ASSERT_EQ(screen.size(), 1000u * 700u);
+        // Read again until the picture is drawn at its new size.
+        std::vector<Rgb> screen;
         auto at = [&](int x, int y) { return screen[static_cast<size_t>(y) * 1000 + x]; };
+        for (int i = 0; i < 30; ++i) {
+            screen = Screen(1000, 700);
+            ASSERT_EQ(screen.size(), 1000u * 700u);
+            if (!at(c.left + 1, 200).Black() && !at(300, c.top + 1).Black()) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
         // Just inside and just outside each side of the picture, away from the cursor.
         const int right = 1000 - c.left, bottom = 700 - c.top;
         EXPECT_FALSE(at(c.left + 1, 200).Black()) << "left edge";
@@ -327,7 +343,7 @@ TEST_F(XvfbTest, AltEnterWithoutAWindowManagerAndIntegerScale) {
         }
 
         Keys(window, "alt+Return");
-        const Geometry back = Place(window);
+        const Geometry back = PlaceOnce(window, before);
         EXPECT_EQ(back.x, before.x);
         EXPECT_EQ(back.y, before.y);
         EXPECT_EQ(back.w, before.w);
