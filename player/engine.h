@@ -88,6 +88,9 @@ void CloseEpilogue();
 
 // 0 on success, else the code of the last source tried. A failed open leaves no file open.
 int OpenVideo(const char* path);
+// What each source answered in the last OpenVideo, indexed by SourceKind; -1 for one not tried.
+// Tells the reason behind a refused file.
+extern int OpenVideoCodes[4];
 void CloseVideo();
 void UpdateTimeDisplay();
 
@@ -110,3 +113,7 @@ void StartPlayerLoop();
 void PlayerLoopStep();
 extern bool PlayerExitRequested;
 void RunPlayer();
+// Between two iterations: sleeps until something can change what is shown, the next frame due
+// by the playback clock, host input, or a tick asked for with RequestWakeAt; at once with the
+// virtual clock. iterationStart is TickCount when the iteration that just ended began.
+void WaitForNextChange(uint32_t iterationStart);

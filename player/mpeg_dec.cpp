@@ -35,9 +35,11 @@ struct DecoderCloser {
 // stream can make it read them first: the same file then decodes differently from run to run.
 // Its blocks come zeroed from here instead. Only ours are freed here; a block it made itself
 // (when this one could not) goes back through its own free.
+// The list is never destroyed: the adapter's own static destructor closes the decoder at exit,
+// which frees through this list, and nothing orders the two destructors.
 std::vector<void*>& ZeroedBlocks() {
-    static std::vector<void*> blocks;
-    return blocks;
+    static auto* blocks = new std::vector<void*>;
+    return *blocks;
 }
 
 void* ZeroedDecoderMalloc(unsigned size, mpeg2_alloc_t) {

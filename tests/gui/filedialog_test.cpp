@@ -416,6 +416,24 @@ TEST_F(FileDialogTest, KeysMoveThroughTheListsAndEnterActs) {
     EXPECT_FALSE(DialogOpen());
 }
 
+TEST_F(FileDialogTest, AReloadSelectsAndShowsTheFirstItemAgain) {
+    for (int i = 0; i < 30; ++i) Touch(films + "/more" + std::to_string(i) + ".mpg");
+    Open();
+    h->Tick(200);
+    ClickRow(files, 2);
+    Key(0xCF);  // End
+    const int last = files->items->Count() - 1;
+    ASSERT_EQ(files->selected, last);
+    ASSERT_GT(files->first, 0);
+    EXPECT_EQ(name->text, Items(files->items).back().c_str());
+    ChooseDrive(0);  // choosing the shown drive again is no change
+    ChooseDrive(1);
+    EXPECT_EQ(files->selected, 0);
+    EXPECT_EQ(files->first, 0);
+    EXPECT_EQ(name->text, Items(files->items).front().c_str());
+    EXPECT_TRUE(directories->focused);
+}
+
 TEST_F(FileDialogTest, ClickingAFileFillsTheNameAndOkAnswersWithTheFullName) {
     Open();
     const int row = files->items->Find("b.mpg");
@@ -690,6 +708,37 @@ TEST_F(FileDialogTest, OwnButtonTextsReplaceTheDefaults) {
     std::vector<std::string> captions;
     for (Button* b : ChildrenOf<Button>(w)) captions.push_back(b->caption.Text());
     EXPECT_EQ(captions, (std::vector<std::string>{"Open", "Close"}));
+}
+
+}  // namespace
+
+namespace {
+
+// A dialog left open when its desktop went is forgotten, not touched, by the next one.
+TEST(FileDialogLife, ADialogOfAGoneDesktopIsForgotten) {
+    vorn_test::TempDir dir;
+    vorn_test::ScopedChdir in(dir.Path());
+    Touch(dir.Path() + "/x.mpg");
+    {
+        GuiHarness first;
+        ASSERT_TRUE(first.ok) << first.error;
+        FileDialog(first.desktop, "First", nullptr, OnOk, nullptr, OnCancel, nullptr, nullptr, 0, true, true);
+        ErrorBox(first.desktop, "Over the dialog", "Ok", nullptr);
+        first.Frame();
+    }
+    GuiHarness second;
+    ASSERT_TRUE(second.ok) << second.error;
+    gDesk = second.desktop;
+    gAnswer = Answer{};
+    FileDialog(second.desktop, "Second", nullptr, OnOk, nullptr, OnCancel, nullptr, nullptr, 0, true, true);
+    second.Frame(2);
+    FrameWindow* w = second.desktop->ActiveWindow();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->caption, "Second");
+    second.TypeKey(kEsc);
+    second.Frame(2);
+    EXPECT_EQ(gAnswer.cancels, 1);
+    EXPECT_EQ(second.desktop->ActiveWindow(), nullptr);
 }
 
 }  // namespace
