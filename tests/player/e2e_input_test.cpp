@@ -236,7 +236,8 @@ TEST_F(InputE2e, AHugeHoleEndsTheStream) {
     EXPECT_EQ(r.status, 0) << r.output;
     const Image shot = fsref::ReadBmp((dir / "VORNPLYR.BMP").string());
     ASSERT_EQ(shot.width, 640);
-    EXPECT_EQ(shot.At(100, 100), 0x03EF) << "not the window's desktop";
+    // The window's video box, empty again once the file was closed.
+    EXPECT_EQ(shot.At(100, 100), 0x630C) << "not the window's empty video box";
 }
 
 // What the player cannot show is refused at open with the message, instead of garbage on the
