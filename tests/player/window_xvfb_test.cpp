@@ -125,7 +125,7 @@ protected:
         if (!dir.empty()) fs::remove_all(dir);
     }
 
-    std::string Xdo(const std::string& args) { return Capture("DISPLAY=" + display + " xdotool " + args + " 2>/dev/null"); }
+    std::string Xdo(const std::string& args) { return Capture("DISPLAY=" + display + " timeout 20 xdotool " + args + " 2>/dev/null"); }
 
     // Moves the host pointer onto the middle of screen pixel (x, y), y upward.
     void PointAt(int x, int y) {
@@ -145,17 +145,19 @@ protected:
 };
 
 // The host window's picture, each screen pixel read at the middle of its scale x scale block, as
-// RGB565 (the window shows the 16-bit screen, so the top bits of each channel are its bits).
-Image HostPicture(const std::string& display, const std::string& window, const fs::path& dir, int scale) {
+// RGB565 (the window shows the 16-bit screen, so the top bits of each channel are its bits). The
+// whole display is read and the window cut out of it at its place.
+Image HostPicture(const std::string& display, int displayW, int displayH, int left, int top, const fs::path& dir,
+                  int scale) {
     const fs::path raw = dir / "host.rgb";
-    playerrun::Shell("DISPLAY=" + display + " import -window " + window + " -depth 8 rgb:" + Quote(raw.string()));
+    playerrun::Shell("DISPLAY=" + display + " timeout 30 import -window root -depth 8 rgb:" + Quote(raw.string()));
     const std::string bytes = playerrun::ReadFile(raw);
-    const int ww = kW * scale, wh = kH * scale;
-    if (bytes.size() != static_cast<size_t>(ww) * wh * 3) return Image();
+    if (bytes.size() != static_cast<size_t>(displayW) * displayH * 3) return Image();
+    if (left < 0 || top < 0 || left + kW * scale > displayW || top + kH * scale > displayH) return Image();
     Image out(kW, kH);
     for (int row = 0; row < kH; ++row) {
         for (int x = 0; x < kW; ++x) {
-            const size_t at = (static_cast<size_t>(row * scale + scale / 2) * ww + x * scale + scale / 2) * 3;
+            const size_t at = (static_cast<size_t>(top + row * scale + scale / 2) * displayW + left + x * scale + scale / 2) * 3;
             const auto r = static_cast<uint8_t>(bytes[at]), g = static_cast<uint8_t>(bytes[at + 1]),
                        b = static_cast<uint8_t>(bytes[at + 2]);
             out.At(x, row) = static_cast<uint16_t>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
@@ -181,7 +183,8 @@ std::string CompareStill(const Image& want, const Image& got) {
 TEST_P(WindowXvfbTest, OpenThroughTheMenuAndPlayInAScaledWindow) {
     const int wanted = GetParam();
     // A screen a little larger than the scaled window, so that this multiple is the largest.
-    ASSERT_TRUE(StartXvfb(&xvfb, kW * wanted + kW / 2, kH * wanted + kH / 2, &display)) << "Xvfb did not start";
+    const int displayW = kW * wanted + kW / 2, displayH = kH * wanted + kH / 2;
+    ASSERT_TRUE(StartXvfb(&xvfb, displayW, displayH, &display)) << "Xvfb did not start";
     // Whole multiples only, so that every screen pixel is a scale x scale block of the window.
     playerrun::WriteFile(dir / "VORNPLAY.CFG", "[IntegerScale]\n1\n");
     player.pid = fork();
@@ -209,38 +212,83 @@ TEST_P(WindowXvfbTest, OpenThroughTheMenuAndPlayInAScaledWindow) {
     const size_t at = geometry.find("Geometry: ");
     ASSERT_NE(at, std::string::npos) << geometry;
     ASSERT_EQ(std::sscanf(geometry.c_str() + at, "Geometry: %dx%d", &ww, &wh), 2) << geometry;
+    int left = -1, top = -1;
+    const size_t pos = geometry.find("Position: ");
+    ASSERT_NE(pos, std::string::npos) << geometry;
+    ASSERT_EQ(std::sscanf(geometry.c_str() + pos, "Position: %d,%d", &left, &top), 2) << geometry;
     ASSERT_EQ(ww % kW, 0) << geometry;
     scale = ww / kW;
     EXPECT_EQ(scale, wanted);
     EXPECT_EQ(wh, kH * scale);
     Xdo("windowfocus " + window);
-    Sleep(300);
 
     SelectFont(&font);
     const int lh = font.lineHeight;
+    // Each step waits until the window shows its outcome, however slowly the player runs.
+    auto host = [&] { return HostPicture(display, displayW, displayH, left, top, dir, scale); };
+    auto pixel = [](const Image& im, int x, int y) { return im.width == kW ? im.At(x, kH - 1 - y) : uint16_t{1}; };
+    auto waitFor = [&](const char* what, auto shown) {
+        for (int i = 0; i < 150; ++i) {
+            if (shown(host())) return true;
+            Sleep(100);
+        }
+        ADD_FAILURE() << "the window never showed " << what;
+        if (std::getenv("VORN_KEEP_RUNS") != nullptr) {
+            const Image im = host();
+            if (FILE* f = std::fopen("/tmp/vorn_xvfb_last.ppm", "wb")) {
+                std::fprintf(f, "P6\n%d %d\n255\n", im.width, im.height);
+                for (uint16_t p : im.pixels) {
+                    const unsigned char rgb[3] = {static_cast<unsigned char>((p >> 11) << 3),
+                                                  static_cast<unsigned char>(((p >> 5) & 63) << 2),
+                                                  static_cast<unsigned char>((p & 31) << 3)};
+                    std::fwrite(rgb, 1, 3, f);
+                }
+                std::fclose(f);
+            }
+        }
+        return false;
+    };
+    // The main window's caption bar in the active colour.
+    ASSERT_TRUE(waitFor("its caption bar", [&](const Image& im) { return pixel(im, 10, kH - 6) == winref::kActiveCaption; }));
     // Wherever the pointer comes in, the cursor goes to it.
     PointAt(200, 300);
     Xdo("key F9");  // loop, so that the short clip is still playing at the screenshot
-    Sleep(200);
+    // The loop box's tick crosses the middle of its white square.
+    ASSERT_TRUE(waitFor("the loop box ticked", [&](const Image& im) {
+        for (int x = 3 + 67; x <= 3 + 73; ++x)
+            for (int y = 3 + 12; y <= 3 + 18; ++y)
+                if (pixel(im, x, y) == winref::kBlack) return true;
+        return false;
+    }));
     // Press on File, drag to Open, release.
-    const int barY = 3 + (kH - 11 - lh) - 2 - lh / 2;
+    const int barY = 3 + (kH - 11 - lh) - 2 - lh / 2, pullTop = 3 + (kH - 11 - lh) - 6 - lh - 6 + 8;
     PointAt(10, barY);
     Xdo("mousedown 1");
+    ASSERT_TRUE(waitFor("the File pull-down", [&](const Image& im) { return pixel(im, 40, pullTop - 1) == winref::kLight; }));
+    PointAt(15, pullTop - 4 - (lh + 1) / 2);
     Sleep(150);
-    PointAt(15, 3 + (kH - 11 - lh) - 6 - lh - 6 + 8 - 4 - (lh + 1) / 2);
     Xdo("mouseup 1");
-    Sleep(500);
     // The dialog lists the clip and has chosen it; its Open button.
-    const int openX = (kW - 1 - 420) / 2 + 3 + 325, openY = (kH - 1 - 320) / 2 + 3 + lh + 25;
+    const int dialogX = (kW - 1 - 420) / 2, dialogY = (kH - 1 - 320) / 2;
+    ASSERT_TRUE(waitFor("the open dialog", [&](const Image& im) {
+        return pixel(im, dialogX + 10, dialogY + 320 - 8) == winref::kActiveCaption;
+    }));
+    const int openX = dialogX + 3 + 325, openY = dialogY + 3 + lh + 25;
     PointAt(openX, openY);
     Xdo("mousedown 1");
     Sleep(150);
     Xdo("mouseup 1");
-    Sleep(700);
+    // The dialog gone and the caption holding the clip's name (white text on the caption bar).
+    ASSERT_TRUE(waitFor("the clip's caption", [&](const Image& im) {
+        if (pixel(im, dialogX + 10, dialogY + 320 - 8) == winref::kActiveCaption) return false;
+        for (int x = 4; x < 200; ++x)
+            if (pixel(im, x, kH - 10) == winref::kWhite) return true;
+        return false;
+    }));
     Xdo("key alt+s");
-    for (int i = 0; i < 50 && !fs::exists(dir / "VORNPLYR.BMP"); ++i) Sleep(100);
-    Sleep(200);
-    const Image host = HostPicture(display, window, dir, scale);
+    for (int i = 0; i < 100 && !fs::exists(dir / "VORNPLYR.BMP"); ++i) Sleep(100);
+    Sleep(300);
+    const Image shown = host();
     Xdo("key alt+x");
     EXPECT_EQ(player.Wait(10000), 0) << playerrun::ReadFile(dir / "stdout.txt");
 
@@ -270,8 +318,8 @@ TEST_P(WindowXvfbTest, OpenThroughTheMenuAndPlayInAScaledWindow) {
     EXPECT_TRUE(matched) << "no frame of the clip gives the screenshot; with the first: " << firstDiff;
 
     // The host window shows the same screen, scaled by whole pixels.
-    ASSERT_EQ(host.width, kW) << "the host window could not be read";
-    EXPECT_EQ(CompareStill(shot, host), "");
+    ASSERT_EQ(shown.width, kW) << "the host window could not be read";
+    EXPECT_EQ(CompareStill(shot, shown), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, WindowXvfbTest, ::testing::Values(2, 3));
