@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -201,32 +202,38 @@ TEST_P(WindowXvfbTest, OpenThroughTheMenuAndPlayInAScaledWindow) {
         execl(playerrun::kPlayer.c_str(), "vornplay", nullptr);
         _exit(127);
     }
-    for (int i = 0; i < 100 && window.empty(); ++i) {
-        window = Xdo("search --name 'VORN Player'");
-        if (window.find('\n') != std::string::npos) window = window.substr(0, window.find('\n'));
-        if (window.empty()) Sleep(100);
+    // The window that shows the player's screen: SDL may replace the first window it makes, so
+    // the search goes on until a visible one of a whole multiple shows the caption bar.
+    int left = -1, top = -1, ww = 0, wh = 0;
+    std::string geometry;
+    SelectFont(&font);
+    const int lh = font.lineHeight;
+    auto host = [&] { return HostPicture(display, displayW, displayH, left, top, dir, scale); };
+    auto pixel = [](const Image& im, int x, int y) { return im.width == kW ? im.At(x, kH - 1 - y) : uint16_t{1}; };
+    bool found = false;
+    for (int i = 0; i < 150 && !found; ++i) {
+        std::string ids = Xdo("search --onlyvisible --name 'VORN Player'");
+        std::istringstream list(ids);
+        for (std::string id; !found && std::getline(list, id);) {
+            geometry = Xdo("getwindowgeometry " + id);
+            const size_t at = geometry.find("Geometry: "), pos = geometry.find("Position: ");
+            if (at == std::string::npos || pos == std::string::npos ||
+                std::sscanf(geometry.c_str() + at, "Geometry: %dx%d", &ww, &wh) != 2 ||
+                std::sscanf(geometry.c_str() + pos, "Position: %d,%d", &left, &top) != 2 || ww % kW != 0 || ww == 0) {
+                continue;
+            }
+            scale = ww / kW;
+            found = pixel(host(), 10, kH - 6) == winref::kActiveCaption;
+            if (found) window = id;
+        }
+        if (!found) Sleep(100);
     }
-    ASSERT_FALSE(window.empty()) << "no player window; " << playerrun::ReadFile(dir / "stdout.txt");
-    const std::string geometry = Xdo("getwindowgeometry " + window);
-    int ww = 0, wh = 0;
-    const size_t at = geometry.find("Geometry: ");
-    ASSERT_NE(at, std::string::npos) << geometry;
-    ASSERT_EQ(std::sscanf(geometry.c_str() + at, "Geometry: %dx%d", &ww, &wh), 2) << geometry;
-    int left = -1, top = -1;
-    const size_t pos = geometry.find("Position: ");
-    ASSERT_NE(pos, std::string::npos) << geometry;
-    ASSERT_EQ(std::sscanf(geometry.c_str() + pos, "Position: %d,%d", &left, &top), 2) << geometry;
-    ASSERT_EQ(ww % kW, 0) << geometry;
-    scale = ww / kW;
+    ASSERT_TRUE(found) << "no player window; " << geometry << playerrun::ReadFile(dir / "stdout.txt");
     EXPECT_EQ(scale, wanted);
     EXPECT_EQ(wh, kH * scale);
     Xdo("windowfocus " + window);
 
-    SelectFont(&font);
-    const int lh = font.lineHeight;
     // Each step waits until the window shows its outcome, however slowly the player runs.
-    auto host = [&] { return HostPicture(display, displayW, displayH, left, top, dir, scale); };
-    auto pixel = [](const Image& im, int x, int y) { return im.width == kW ? im.At(x, kH - 1 - y) : uint16_t{1}; };
     auto waitFor = [&](const char* what, auto shown) {
         for (int i = 0; i < 150; ++i) {
             if (shown(host())) return true;
@@ -248,8 +255,6 @@ TEST_P(WindowXvfbTest, OpenThroughTheMenuAndPlayInAScaledWindow) {
         }
         return false;
     };
-    // The main window's caption bar in the active colour.
-    ASSERT_TRUE(waitFor("its caption bar", [&](const Image& im) { return pixel(im, 10, kH - 6) == winref::kActiveCaption; }));
     // Wherever the pointer comes in, the cursor goes to it.
     PointAt(200, 300);
     Xdo("key F9");  // loop, so that the short clip is still playing at the screenshot
