@@ -99,11 +99,17 @@ TEST(SharpScale, AxisFollowsNearestToTheMultipleThenLinearDown) {
             const double got = ramp[a] + (w != 0 ? (ramp[a + 1] - ramp[a]) * w / 256.0 : 0.0);
             EXPECT_NEAR(got, model[o], 1000.0 / 512 + 1e-9) << c.source << "->" << c.output << " pixel " << o;
             if (w != 0) ++mixed;
-            if (o > 0) EXPECT_GE(a, axis.index[o - 1]) << "the scan goes back at " << o;
+            if (o > 0) {
+                EXPECT_GE(a, axis.index[o - 1]) << "the scan goes back at " << o;
+            }
         }
-        if (whole) EXPECT_EQ(mixed, 0) << c.source << "->" << c.output << " is a whole multiple";
+        if (whole) {
+            EXPECT_EQ(mixed, 0) << c.source << "->" << c.output << " is a whole multiple";
+        }
         // Sharp: at most one mixed pixel per block edge when scaling up.
-        if (c.output >= c.source) EXPECT_LE(mixed, c.source - 1) << c.source << "->" << c.output;
+        if (c.output >= c.source) {
+            EXPECT_LE(mixed, c.source - 1) << c.source << "->" << c.output;
+        }
     }
 }
 
