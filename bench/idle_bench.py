@@ -177,6 +177,8 @@ def main():
             xvfb.wait()
         shutil.rmtree(scratch, ignore_errors=True)
 
+    load = open("/proc/loadavg").read().split()[:3]
+    print(f"{os.cpu_count()} cores, load average {' '.join(load)} at the end (other work delays wake-ups, not CPU shares)")
     print(f"CPU share of one core, median of {args.reps} (X server's share beside it)")
     for label, shares in results.items():
         own = statistics.median(s[0] for s in shares)

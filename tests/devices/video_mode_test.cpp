@@ -264,6 +264,9 @@ TEST_F(VideoModeTest, UpdatePageReportsTheChangedRowsToTheNextPresent) {
     const auto none = std::make_pair(16, -1);
     const auto all = std::make_pair(0, 15);
 
+    std::memset(image.buffer, 0, static_cast<size_t>(image.bytesPerLine) * 16);
+    std::memset(VideoPages[0].buffer, 0, static_cast<size_t>(VideoPages[0].bytesPerLine) * 16);
+    std::memset(VideoPages[1].buffer, 0, static_cast<size_t>(VideoPages[1].bytesPerLine) * 16);
     ShowPage(0);  // never went through UpdatePage: all of it is new
     ASSERT_EQ(UpdatePage(0, &image), 1);  // all black, as the page is
     ShowPage(0);
@@ -312,6 +315,7 @@ TEST_F(VideoModeTest, UpdatePageReportsTheChangedRowsToTheNextPresent) {
     ASSERT_EQ(SetVideoMode(64, 16, 8, 1), 1);
     Surface indexed;
     ASSERT_EQ(NewSurface(&indexed, 64, 16, 8), 1);
+    std::memset(indexed.buffer, 0, static_cast<size_t>(indexed.bytesPerLine) * 16);
     ASSERT_EQ(UpdatePage(0, &indexed), 1);
     ShowPage(0);
     ASSERT_EQ(UpdatePage(0, &indexed), 1);
