@@ -544,12 +544,13 @@ void WaitEvents(int64_t timeoutNs) {
         if (timeoutNs >= 0) {
             const int64_t left = std::chrono::duration_cast<std::chrono::nanoseconds>(end - Clock::now()).count();
             if (left <= 0) return;
-            // SDL waits in whole milliseconds; the last one or two are slept exactly.
-            if (left < 2000000) {
+            // SDL waits in whole milliseconds of its own clock and may overrun by about two;
+            // the last few are slept exactly, so that a frame is not shown late.
+            if (left < 4000000) {
                 std::this_thread::sleep_for(std::chrono::nanoseconds(left));
                 return;
             }
-            ms = static_cast<int>(std::min<int64_t>(left / 1000000 - 1, 1000000));
+            ms = static_cast<int>(std::min<int64_t>(left / 1000000 - 3, 1000000));
         }
         const int pending = SDL_WaitEventTimeout(nullptr, ms);
         // A wait that finds nothing leaves SDL's end-of-poll marker behind; the next poll would
