@@ -267,7 +267,9 @@ int SoftwareGl() {
 // VORN_SDL_PRESENT=renderer|surface forces one (the benchmark compares them).
 int CreateWindow(int w, int h) {
     const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN;
-    gSdl.window = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+    // Untitled until it is known to stay: a window that is replaced below must not be found by
+    // its name in the meantime.
+    gSdl.window = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
     if (gSdl.window == nullptr) return 0;
     const char* forced = std::getenv("VORN_SDL_PRESENT");
     const bool forceSurface = forced != nullptr && std::strcmp(forced, "surface") == 0;
@@ -299,6 +301,7 @@ int CreateWindow(int w, int h) {
     // Else SDL draws the window surface through a renderer of its own, the very cost this path
     // avoids.
     if (gSdl.path == PresentPath::Surface) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_SetWindowTitle(gSdl.window, kWindowTitle);
     SDL_ShowCursor(SDL_DISABLE);
     SDL_StopTextInput();
     return 1;
