@@ -6,6 +6,7 @@
 #include "tests/support/scratch.h"
 
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -25,7 +26,7 @@ std::string Describe(const PlayerSettings& s) {
                       " Mouse " + std::to_string(s.MousePosition.x) + "," + std::to_string(s.MousePosition.y) +
                       " KeyMap '" + s.KeyMap + "' flags ";
     for (bool b : {s.VerticalSynch, s.DropFrames, s.InterpolateUV, s.FitScreen, s.FullScrSmooth, s.FullScrShowTime,
-                   s.FullScrShowFps})
+                   s.FullScrShowFps, s.IntegerScale})
         out += b ? '1' : '0';
     return out;
 }
@@ -66,6 +67,7 @@ const ConfigCase kCases[] = {
          s.VideoMode = {1024, 768};
          s.DropFrames = true;
      }},
+    {"IntegerScaleOn", "[IntegerScale]\n1\n", [](PlayerSettings& s) { s.IntegerScale = true; }},
     {"NoFinalLineFeed", "[FitScreen]\n1", [](PlayerSettings& s) { s.FitScreen = true; }},
     {"BlankLineEndsTheFile", "[VideoMode]\n800,600\n\n[FitScreen]\n1\n",
      [](PlayerSettings& s) { s.VideoMode = {800, 600}; }},
@@ -196,6 +198,27 @@ TEST_F(ConfigTest, UserConfigDirectoryDefaultsToHomeDotConfig) {
         ScopedEnv relative("XDG_CONFIG_HOME", "xdg");
         Load();
         EXPECT_EQ(PlayerConfig.VideoMode.width, 1024);
+    }
+}
+
+// A FIFO in the current directory would block start-up until somebody writes to it: it is
+// passed over for the user's file. A file past a megabyte is not a settings file and is not read.
+TEST_F(ConfigTest, OnlyRegularFilesOfASensibleSizeAreRead) {
+    ASSERT_EQ(mkfifo((dir.Path() + "/VORNPLAY.CFG").c_str(), 0600), 0);
+    dir.Write("xdg/vornplay/VORNPLAY.CFG", "[VideoMode]\n800,600\n");
+    Load();
+    EXPECT_EQ(PlayerConfig.VideoMode.width, 800);
+
+    std::filesystem::remove(dir.Path() + "/VORNPLAY.CFG");
+    for (const size_t size : {size_t{1} << 20, (size_t{1} << 20) + 1}) {
+        SCOPED_TRACE(size);
+        PlayerConfig = PlayerSettings{};
+        std::string file = "[FitScreen]\n1\n";
+        while (file.size() + 16 <= size) file += "[Nothing]\n0\n";
+        file += std::string(size - file.size(), '\n');
+        dir.Write("VORNPLAY.CFG", file);
+        Load();
+        EXPECT_EQ(PlayerConfig.FitScreen, size <= (size_t{1} << 20));
     }
 }
 
