@@ -7,6 +7,7 @@
 
 #include "devices/keyboard.h"
 #include "devices/mouse.h"
+#include "devices/wake.h"
 #include "gui/kit.h"
 #include "gui/listbox.h"
 #include "gui/slider.h"
@@ -27,7 +28,12 @@ constexpr unsigned char kKeyPadDown = 0x50;
 // Phase of a square wave at `hertz` changes a second; with no usable rate it flips every call.
 bool Phase(int hertz, bool previous) {
     const uint32_t divisor = TickRate / static_cast<uint32_t>(hertz);
-    if (divisor == 0) return !previous;
+    if (divisor == 0) {
+        RequestRedraw();
+        return !previous;
+    }
+    // Asked for while a press repeats: the loop must wake for the next flip.
+    RequestWakeAtPhaseFlip(divisor);
     return ((static_cast<uint32_t>(TickCount) / divisor) & 1u) != 0;
 }
 

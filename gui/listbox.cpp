@@ -6,6 +6,7 @@
 #include <new>
 
 #include "devices/mouse.h"
+#include "devices/wake.h"
 #include "gui/desktop.h"
 #include "gui/kit.h"
 #include "gui/slider.h"
@@ -23,7 +24,12 @@ constexpr unsigned char kKeyPageDown = 0xD1;
 // Phase of a square wave at `hertz` changes a second; with no usable rate it flips every call.
 bool Phase(int hertz, bool previous) {
     const uint32_t divisor = TickRate / static_cast<uint32_t>(hertz);
-    if (divisor == 0) return !previous;
+    if (divisor == 0) {
+        RequestRedraw();
+        return !previous;
+    }
+    // Asked for while a press repeats: the loop must wake for the next flip.
+    RequestWakeAtPhaseFlip(divisor);
     return ((static_cast<uint32_t>(TickCount) / divisor) & 1u) != 0;
 }
 

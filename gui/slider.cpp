@@ -6,6 +6,7 @@
 
 #include "devices/keyboard.h"
 #include "devices/mouse.h"
+#include "devices/wake.h"
 #include "gui/desktop.h"
 #include "gui/kit.h"
 
@@ -42,6 +43,8 @@ void StartRepeat(FrameClock* clock, int32_t* position, float* elapsed, bool* fir
 int RepeatSteps(FrameClock* clock, int32_t* position, float* elapsed, bool* firstStep) {
     const int32_t before = *position;
     AdvanceFrameClock(clock, position);
+    // Asked for while a press repeats: the loop must wake for the next unit.
+    RequestWakeAtClockUnit(clock, *position + 1);
     *elapsed = static_cast<float>(FrameClockElapsed(clock));
     int steps = 0;
     if (*firstStep) {
