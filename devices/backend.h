@@ -21,8 +21,12 @@ struct HostBackend {
     int (*probeModes)(std::vector<VideoModeInfo>* modes, uint32_t* videoMemBytes, int* switchableDac);
     // Opens (or resizes) the display for a mode of the table.
     int (*openDisplay)(int width, int height, int bitsPerPixel);
-    // Puts a page on the host display; 8-bit pages go through palette565.
-    void (*present)(const Surface* page, int pageIndex, const uint16_t* palette565, int waitRetrace);
+    // Puts a page on the host display; 8-bit pages go through palette565. Only the rows
+    // firstRow..lastRow (buffer rows, 0 at the top) differ from the page as last presented;
+    // firstRow > lastRow when none does, and then there is nothing new to show (the headless
+    // clock still counts the present).
+    void (*present)(const Surface* page, int pageIndex, const uint16_t* palette565, int waitRetrace,
+                    int firstRow, int lastRow);
     // Back to the text console: the window goes away.
     void (*closeDisplay)();
     // The end of the video layer: releases what probeModes took.
@@ -34,6 +38,13 @@ struct HostBackend {
     // 1 when a pointer is available; *hasWheel tells whether wheel steps may arrive.
     int (*startMouse)(int* hasWheel);
     void (*stopMouse)();
+    // Blocks until host input is pending or timeoutNs nanoseconds have passed (below 0: no
+    // limit); returns at once when input is already pending, including input the backend holds
+    // back for later (such as keys kept while the keyboard queue is full). Takes nothing out of
+    // the queue: the next pumpEvents delivers it. Returning early is always allowed.
+    void (*waitEvents)(int64_t timeoutNs);
+    // The display's refresh rate in Hz (60 when the host does not say).
+    int (*refreshRate)();
 };
 
 // Chooses the backend from VORN_BACKEND and runs its init. The player calls it first thing

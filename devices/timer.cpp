@@ -71,6 +71,45 @@ TickCounter::operator uint32_t() const {
     return static_cast<uint32_t>(TicksFromNanoseconds(static_cast<uint64_t>(ns), TickRate));
 }
 
+int HostTicksInstalled() { return TickRate != 0 && installedSource == TickSourceKind::Host ? 1 : 0; }
+
+namespace {
+
+// Nanoseconds since the install instant, and the first nanosecond of tick `target` on that scale:
+// tick n begins at the first nanosecond whose floor(ns * rate / 1e9) reaches n; split into whole
+// seconds so that nothing overflows.
+uint64_t HostNanoseconds() {
+    auto elapsed = std::chrono::steady_clock::now() - installInstant;
+    const int64_t ns = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count();
+    return ns < 0 ? 0 : static_cast<uint64_t>(ns);
+}
+
+uint64_t TickStartNs(uint64_t target) {
+    return target / TickRate * 1000000000u + ((target % TickRate) * 1000000000u + TickRate - 1) / TickRate;
+}
+
+}  // namespace
+
+int64_t NanosecondsUntilTick(uint32_t tick) {
+    if (!HostTicksInstalled()) return 0;
+    const uint64_t nowNs = HostNanoseconds();
+    const uint64_t now = TicksFromNanoseconds(nowNs, TickRate);
+    const int32_t ahead = static_cast<int32_t>(tick - static_cast<uint32_t>(now));
+    if (ahead <= 0) return 0;
+    const uint64_t startNs = TickStartNs(now + static_cast<uint64_t>(ahead));
+    return startNs > nowNs ? static_cast<int64_t>(startNs - nowNs) : 0;
+}
+
+int64_t NanosecondsSinceTick(uint32_t tick) {
+    if (!HostTicksInstalled()) return 0;
+    const uint64_t nowNs = HostNanoseconds();
+    const uint64_t now = TicksFromNanoseconds(nowNs, TickRate);
+    const int64_t ahead = static_cast<int32_t>(tick - static_cast<uint32_t>(now));
+    const int64_t target = static_cast<int64_t>(now) + ahead;
+    if (target < 0) return static_cast<int64_t>(nowNs);
+    return static_cast<int64_t>(nowNs) - static_cast<int64_t>(TickStartNs(static_cast<uint64_t>(target)));
+}
+
 void SetTickSource(TickSourceKind kind) { selectedSource = kind; }
 
 TickSourceKind GetTickSource() { return selectedSource; }
@@ -157,6 +196,23 @@ int32_t AdvanceFrameClock(FrameClock* obj, int32_t* pos) {
     const int32_t now = TruncToInt32(sum);
     if (pos) *pos = now;
     return TruncToInt32(static_cast<long double>(now) - static_cast<long double>(TruncToInt32(old)));
+}
+
+int FrameClockDueTick(const FrameClock* obj, int32_t unit, uint32_t* tick) {
+    *tick = 0;
+    if (!obj || TickRate == 0 || !(obj->rate > 0.0f)) return 0;
+    // The smallest tick distance d with ElapsedUnits >= unit, found by the same arithmetic the
+    // clock uses so that rounding cannot put the answer one tick early.
+    const long double exact = static_cast<long double>(unit) * TickRate / obj->rate;
+    if (!(exact < 2147483648.0L)) return 0;
+    int64_t d = exact <= 0.0L ? 0 : static_cast<int64_t>(std::ceil(exact));
+    auto reaches = [&](int64_t ticks) {
+        return static_cast<long double>(ticks) * obj->rate / TickRate >= static_cast<long double>(unit);
+    };
+    while (d > 0 && reaches(d - 1)) --d;
+    while (!reaches(d)) ++d;
+    *tick = obj->startTick + static_cast<uint32_t>(d);
+    return 1;
 }
 
 long double FrameClockElapsed(const FrameClock* obj) {

@@ -31,6 +31,16 @@ void SetVirtualTicks(uint64_t ticks);
 // TickCount keeps its low 32 bits.
 uint64_t TicksFromNanoseconds(uint64_t elapsedNs, uint32_t rate);
 
+// Nanoseconds from now until TickCount reaches `tick` (read modulo 2^32, so a tick up to 2^31
+// behind counts as passed: 0). 0 as well with the virtual source or no source installed: waiting
+// never moves those.
+int64_t NanosecondsUntilTick(uint32_t tick);
+// Nanoseconds from the first instant of `tick` until now, below 0 while it lies ahead (same
+// modulo reading); 0 without the host source.
+int64_t NanosecondsSinceTick(uint32_t tick);
+// 1 while the installed source follows the host clock, so that the main loop may sleep on it.
+int HostTicksInstalled();
+
 // All bits set on success, 0 when freq is below 19.
 uint32_t StartTimer(uint32_t freq);
 void StopTimer();
@@ -52,6 +62,10 @@ int StartFrameClock(FrameClock* obj, int32_t* pos, float rate);
 int32_t AdvanceFrameClock(FrameClock* obj, int32_t* pos);
 void RestartFrameClock(FrameClock* obj, int32_t* pos);
 long double FrameClockElapsed(const FrameClock* obj);
+// The first tick at which the clock's position reaches `unit` (so that AdvanceFrameClock then
+// reports it due). 0 in *tick and a result of 0 when there is none: no time base, a rate of 0
+// or below, or a unit more than 2^31 ticks away.
+int FrameClockDueTick(const FrameClock* obj, int32_t unit, uint32_t* tick);
 long double FrameClockAverage(const FrameClock* obj);
 long double FrameClockLast(const FrameClock* obj);
 // Spins on AdvanceFrameClock until the position's integer part moves on. With the virtual source

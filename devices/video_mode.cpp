@@ -3,6 +3,7 @@
 #include "devices/video_mode.h"
 
 #include <cstdlib>
+#include <cstddef>
 #include <cstring>
 
 #include "devices/backend.h"
@@ -30,6 +31,16 @@ int gSwitchableDac = 1;
 int gRetracePending = 0;
 uint8_t gPalette[256 * 4] = {};
 uint16_t gPalette565[256] = {};
+int gIntegerScale = 0;
+
+// The rows written through UpdatePage since a page was last shown; a page shown without going
+// through UpdatePage counts as wholly changed.
+struct PageChange {
+    bool tracked = false;
+    int firstRow = 0;
+    int lastRow = -1;
+};
+std::vector<PageChange> gPageChanges;
 
 const HostBackend* Backend() { return ActiveHostBackend(); }
 
@@ -49,6 +60,7 @@ void UpdateAllPalette565() {
 }
 
 void ReleasePages() {
+    gPageChanges.clear();
     std::free(VideoPages);
     VideoPages = nullptr;
     VideoPageCount = 0;
@@ -66,7 +78,18 @@ void Present(int page, int waitRetrace) {
     CurrentPage = page;
     const HostBackend* backend = Backend();
     if (backend == nullptr) return;
-    backend->present(&VideoPages[page], page, gPalette565, waitRetrace || gRetracePending);
+    int firstRow = 0;
+    int lastRow = VideoPages[page].height - 1;
+    if (static_cast<size_t>(page) < gPageChanges.size()) {
+        PageChange& change = gPageChanges[page];
+        if (change.tracked) {
+            firstRow = change.firstRow;
+            lastRow = change.lastRow;
+        }
+        change = PageChange{};
+    }
+    backend->present(&VideoPages[page], page, gPalette565, waitRetrace || gRetracePending, firstRow,
+                     lastRow);
     gRetracePending = 0;
 }
 
@@ -206,6 +229,7 @@ int SetVideoMode(int width, int height, signed char bitsPerPixel, int pages) {
 
     VideoPages = array;
     VideoPageCount = pages;
+    gPageChanges.assign(static_cast<size_t>(pages), PageChange{});
     CurrentPage = 0;
     SelectSurface(&VideoPages[0]);
 
@@ -238,6 +262,28 @@ void RestoreTextMode() {
     if (const HostBackend* backend = Backend()) backend->closeDisplay();
 }
 
+int UpdatePage(int page, const Surface* image) {
+    if (page < 0 || page >= VideoPageCount || image == nullptr || image->buffer == nullptr) return 0;
+    Surface& dst = VideoPages[page];
+    if (image->width != dst.width || image->height != dst.height ||
+        image->bitsPerPixel != dst.bitsPerPixel) {
+        return 0;
+    }
+    PageChange& change = gPageChanges[static_cast<size_t>(page)];
+    if (!change.tracked) change = PageChange{true, dst.height, -1};
+    // Compare and copy row by row: an unchanged row costs one read of each, never a write.
+    const size_t rowBytes = static_cast<size_t>(dst.width) * PixelBytes(dst.bitsPerPixel);
+    for (int y = 0; y < dst.height; ++y) {
+        uint8_t* to = dst.buffer + static_cast<ptrdiff_t>(y) * dst.bytesPerLine;
+        const uint8_t* from = image->buffer + static_cast<ptrdiff_t>(y) * image->bytesPerLine;
+        if (std::memcmp(to, from, rowBytes) == 0) continue;
+        std::memcpy(to, from, rowBytes);
+        if (y < change.firstRow) change.firstRow = y;
+        if (y > change.lastRow) change.lastRow = y;
+    }
+    return 1;
+}
+
 void ShowPage(int page) { Present(page, 0); }
 
 void ShowPageAtRetrace(int page) { Present(page, 1); }
@@ -258,6 +304,10 @@ void SetPalette(int first, int count, const unsigned char* entries) {
         e[3] = entries[i * 4 + 3];
         UpdatePalette565(first + i);
     }
+    // Every pixel of an 8-bit page may look different now.
+    for (int j = 0; j < VideoPageCount && static_cast<size_t>(j) < gPageChanges.size(); ++j) {
+        if (gPageChanges[j].tracked) gPageChanges[j] = PageChange{true, 0, VideoPages[j].height - 1};
+    }
 }
 
 void SetDacWidth8() {
@@ -268,6 +318,10 @@ void SetDacWidth8() {
 const uint8_t* VideoPalette() { return gPalette; }
 
 int EnableWriteCombining() { return 0; }
+
+void SetVideoIntegerScale(int on) { gIntegerScale = on != 0 ? 1 : 0; }
+
+int VideoIntegerScale() { return gIntegerScale; }
 
 int HasMMX() { return CpuSimdLevel() != SimdLevel::Scalar ? 1 : 0; }
 

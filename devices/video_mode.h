@@ -46,6 +46,11 @@ void RestoreTextMode();
 // WaitVerticalRetrace before it makes that present wait for the display's vertical sync.
 // Pages at or beyond VideoPageCount are ignored.
 void ShowPage(int page);
+// Copies a finished image (same size and depth) onto a page, noting which rows differ from what
+// the page held, so that the next ShowPage of that page puts only those on the host display and
+// shows nothing new when none differs. A page written any other way (straight into its buffer)
+// counts as wholly changed at its next ShowPage. 0 when the sizes or depths differ.
+int UpdatePage(int page, const Surface* image);
 void ShowPageAtRetrace(int page);
 void SchedulePage(int page);
 
@@ -55,6 +60,12 @@ void SetPalette(int first, int count, const unsigned char* entries);
 void SetDacWidth8();
 // The palette as last sent to the DAC, 256 entries of 4 bytes.
 const uint8_t* VideoPalette();
+
+// How the host window scales a page to its size: 0 (the default) fills the window as far as the
+// aspect allows, sharply (whole multiples of each pixel, softened only at their edges); 1 keeps
+// whole multiples only, with black borders. Set before SetVideoMode.
+void SetVideoIntegerScale(int on);
+int VideoIntegerScale();
 
 // No memory-type control on the host: always 0.
 int EnableWriteCombining();

@@ -209,9 +209,10 @@ void HzSlider::Scan() {
     // The application may write the value directly; it is kept inside the range.
     value = std::clamp(value, min, max);
     if (value != lastValue) {
+        // The thumb follows the value, however it changed: the thumb has moved.
         PlaceThumb();
         lastValue = value;
-        if (redraw) Redraw();
+        Redraw();
         if (onChange) onChange(value);
         return;
     }

@@ -163,9 +163,9 @@ bool TextBox::EditKey(unsigned char code, uint32_t flags) {
     }
     case 0x52:
     case 0xD2:
-        // The handler toggles the lock on these keys when they toggle anything; the flags that came
-        // with the press say how it stood after this very press.
-        insertMode = static_cast<int32_t>(flags & KeyFlagInsert) == insertLockAtStart;
+        // The handler toggles the lock on these keys when they mean Insert, so the mode follows the
+        // lock as it stands now, also when more presses are still queued behind this one.
+        insertMode = static_cast<int32_t>(KeyFlags & KeyFlagInsert) == insertLockAtStart;
         break;
     case 0x4B:
     case 0x4D:

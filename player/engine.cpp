@@ -2,10 +2,15 @@
 // the time display, and the main loop one iteration at a time.
 #include "player/engine.h"
 
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
+#include "devices/backend.h"
+#include "devices/wake.h"
 #include "player/config.h"
 #include "player/frame_convert.h"
 #include "player/mpeg_source.h"
@@ -18,6 +23,7 @@ FrameClock PlaybackClock;
 long double LoopAveragePeriod = 0;
 String TimeText("00:00:00");
 bool PlayerExitRequested = false;
+int OpenVideoCodes[4] = {-1, -1, -1, -1};
 
 VideoSource VideoSources[4] = {
     {nullptr, nullptr, nullptr},
@@ -30,6 +36,30 @@ namespace {
 
 PlayerView defaultView;
 PlayerView* view = &defaultView;
+
+// The unit of the frame that this iteration's StepFrame put up, -1 when none, and when the
+// iteration began.
+int32_t shownUnit = -1;
+std::chrono::steady_clock::time_point iterationBegan;
+
+// VORN_FRAME_LOG names a file that gets one line per frame put up: its unit, the steady clock
+// after the present, how long after the frame's due instant the iteration began and how long
+// after it the present was done, all in ns (bench/idle_bench.py reads it).
+void LogShownFrame() {
+    static FILE* log = [] {
+        const char* path = std::getenv("VORN_FRAME_LOG");
+        return path != nullptr && path[0] != '\0' ? std::fopen(path, "w") : nullptr;
+    }();
+    if (log == nullptr || shownUnit < 0) return;
+    uint32_t tick = 0;
+    if (!FrameClockDueTick(&PlaybackClock, shownUnit, &tick)) return;
+    const int64_t late = NanosecondsSinceTick(tick);
+    const auto now = std::chrono::steady_clock::now();
+    const auto ns = [](auto d) { return static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(d).count()); };
+    std::fprintf(log, "%d %lld %lld %lld\n", static_cast<int>(shownUnit), ns(now.time_since_epoch()),
+                 static_cast<long long>(late) - ns(now - iterationBegan), static_cast<long long>(late));
+    std::fflush(log);
+}
 
 const VideoSource* SourceOf(SourceKind kind) {
     if (kind < SourceMpeg || kind > SourceY4m) return nullptr;
@@ -85,6 +115,7 @@ void StepFrame() {
         PlayerState.offset = ClampToInt32(int64_t{PlayerState.offset} + due - PlayerState.lastDue);
     }
     if (got) {
+        if (!backwards) shownUnit = skip > 0 ? due : PlayerState.lastDue + 1;
         if (!drop && !backwards) PlayerState.offset = ClampToInt32(PlayerState.offset + overdue);
         PlayerState.redraw = 1;
         PlayerState.frameShown = true;
@@ -148,10 +179,12 @@ int OpenVideo(const char* path) {
     const String name(path != nullptr ? path : "");
     static constexpr SourceKind kOrder[] = {SourceY4m, SourceMpeg, SourceTheora};
     int code = 1;
+    for (int& c : OpenVideoCodes) c = -1;
     for (SourceKind kind : kOrder) {
         const VideoSource* source = SourceOf(kind);
         if (source == nullptr || source->open == nullptr) continue;
         code = source->open(name.Text());
+        OpenVideoCodes[kind] = code;
         if (code == 0) {
             PlayerState.kind = kind;
             break;
@@ -164,6 +197,14 @@ int OpenVideo(const char* path) {
 }
 
 void CloseVideo() { CloseCurrent(); }
+
+void VideoSizeChanged() {
+    PlayerState.redraw = 1;
+    if (!PlayerState.open || PlayerState.kind == SourceNone) return;
+    String caption;
+    BuildCaption(&caption);
+    ShowCaption(caption.Text());
+}
 
 int ReopenVideo() {
     const int code = OpenVideo(PlayerState.fileName.Text());
@@ -209,12 +250,14 @@ void StartPlayerLoop() {
 }
 
 void PlayerLoopStep() {
+    iterationBegan = std::chrono::steady_clock::now();
     AdvanceFrameClock(&PlaybackClock, &PlayerState.due);
     LoopAveragePeriod = FrameClockAverage(&PlaybackClock);
     (void)FrameClockLast(&PlaybackClock);
 
     view->SelectBackBuffer();
 
+    shownUnit = -1;
     StepFrame();
 
     if (PlayerState.endOfStream && PlayerState.open) {
@@ -230,10 +273,56 @@ void PlayerLoopStep() {
     } else {
         view->ComposeFullScreen();
     }
+    LogShownFrame();
     view->GlobalKeys();
+}
+
+void WaitForNextChange(uint32_t iterationStart) {
+    uint32_t asked = 0;
+    const bool hasAsked = TakeWakeRequest(&asked) != 0;
+    // The virtual clock moves only when images are presented: waiting would stop it.
+    if (!HostTicksInstalled()) return;
+    // The end of the file is handled at the start of the next iteration.
+    if (PlayerState.endOfStream && PlayerState.open) return;
+
+    uint32_t frameTick = 0;
+    const bool hasFrame = PlayerState.open && !PlayerState.paused &&
+                          FrameClockDueTick(&PlaybackClock, PlayerState.due + 1, &frameTick) != 0;
+
+    // Input and timers wake the loop no sooner than one display refresh after the last
+    // iteration began, so a busy pointer cannot make it compose faster than anyone can see;
+    // a frame is shown at its own time.
+    const HostBackend* backend = ActiveHostBackend();
+    const int reported = backend != nullptr && backend->refreshRate != nullptr ? backend->refreshRate() : 0;
+    const int hz = reported > 0 ? reported : 60;
+    const uint32_t floorTick = iterationStart + (TickRate + static_cast<uint32_t>(hz) - 1) / hz;
+    const auto before = [](uint32_t a, uint32_t b) { return static_cast<int32_t>(a - b) < 0; };
+
+    if (NanosecondsUntilTick(floorTick) > 0) {
+        if (hasFrame && before(frameTick, floorTick)) {
+            SleepUntilTick(frameTick);
+            return;
+        }
+        SleepUntilTick(floorTick);
+    }
+    uint32_t deadline = 0;
+    bool hasDeadline = false;
+    if (hasAsked) {
+        deadline = before(asked, floorTick) ? floorTick : asked;
+        hasDeadline = true;
+    }
+    if (hasFrame && (!hasDeadline || before(frameTick, deadline))) {
+        deadline = frameTick;
+        hasDeadline = true;
+    }
+    WaitForHostInput(hasDeadline ? 1 : 0, deadline);
 }
 
 void RunPlayer() {
     StartPlayerLoop();
-    while (!PlayerExitRequested) PlayerLoopStep();
+    while (!PlayerExitRequested) {
+        const uint32_t start = TickCount;
+        PlayerLoopStep();
+        if (!PlayerExitRequested) WaitForNextChange(start);
+    }
 }

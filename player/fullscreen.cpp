@@ -7,6 +7,7 @@
 #include "devices/keyboard.h"
 #include "devices/timer.h"
 #include "devices/video_mode.h"
+#include "devices/wake.h"
 #include "graphics/blit.h"
 #include "graphics/rect.h"
 #include "graphics/smooth.h"
@@ -76,6 +77,8 @@ void TakeLoopKey(unsigned char* code, unsigned* flags) {
     }
     if ((*flags & kSpaceTab) == kSpaceTab) PlayerState.paused = !PlayerState.paused;
     if (*code == 0x19 && (*flags & KeyFlagAlt)) ReopenVideo();
+    // One key per iteration: the loop must not sleep on the ones still queued.
+    if (KeyPressCount() > 0) RequestRedraw();
 }
 
 void FormatFpsText(char* out, size_t size, long double averagePeriod) {
@@ -102,7 +105,8 @@ void DrawOverlayText(const char* text, int mode) {
 void ShowFinishedImage(const Surface* image) {
     if (PlayerConfig.VerticalSynch) WaitVerticalRetrace();
     if (VideoPageCount > 0) {
-        CopySurfacePixels(&VideoPages[0], image);
+        // Only what differs from the last image reaches the host display.
+        if (!UpdatePage(0, image)) CopySurfacePixels(&VideoPages[0], image);
         ShowPage(0);
     }
 }

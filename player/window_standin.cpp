@@ -2,15 +2,9 @@
 // desktop colour with the mouse cursor and keeps the window's keys working.
 #include "player/window_standin.h"
 
-#include <chrono>
-#include <cstring>
-#include <thread>
-
-#include "devices/backend.h"
 #include "devices/host.h"
 #include "devices/keyboard.h"
 #include "devices/mouse.h"
-#include "devices/timer.h"
 #include "graphics/blit.h"
 #include "player/config.h"
 #include "player/fullscreen.h"
@@ -21,25 +15,8 @@ StandInWindowRecord StandInWindow;
 namespace {
 
 StandInView standInView;
-int32_t lastSeenDue = 0;
 
 void Toggle(bool* setting) { *setting = !*setting; }
-
-// On a desktop a loop that never waits keeps one core busy; when no frame fell due in this
-// iteration, wait for the next clock tick instead (at most a few ms). Only the SDL backend with
-// VerticalSynch off does so: with it on the present already waits, and headless runs never wait.
-void WaitForNextTickWhenIdle() {
-    const int32_t due = PlayerState.due;
-    const bool frameDue = due != lastSeenDue;
-    lastSeenDue = due;
-    if (frameDue || PlayerConfig.VerticalSynch) return;
-    const HostBackend* backend = ActiveHostBackend();
-    if (backend == nullptr || std::strcmp(backend->name, "sdl") != 0) return;
-    const uint32_t start = TickCount;
-    for (int i = 0; i < 8 && TickCount == start; ++i) {
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
-    }
-}
 
 }  // namespace
 
@@ -105,7 +82,6 @@ void StandInView::ComposeFullScreen() {
 
 void StandInView::GlobalKeys() {
     HandleGlobalKeys(LoopKeyCode, LoopKeyFlags);
-    WaitForNextTickWhenIdle();
 }
 
 void InstallStandInView() { SetPlayerView(&standInView); }

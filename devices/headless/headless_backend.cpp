@@ -1,9 +1,11 @@
 // Headless host: the standard modes plus two wide ones, no display, scripted input.
 #include "devices/headless/headless_backend.h"
 
+#include <chrono>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "devices/host.h"
 #include "devices/mouse.h"
@@ -51,7 +53,7 @@ int ProbeModes(std::vector<VideoModeInfo>* modes, uint32_t* videoMemBytes, int* 
 
 int OpenDisplay(int, int, int) { return 1; }
 
-void Present(const Surface*, int pageIndex, const uint16_t*, int) {
+void Present(const Surface*, int pageIndex, const uint16_t*, int, int, int) {
     if (pageIndex != 0) return;
     ++gPresents;
     if (gTicksPerPresent != 0) AdvanceVirtualTicks(gTicksPerPresent);
@@ -72,6 +74,23 @@ void PumpEvents() {
     }
 }
 
+// The script's events are the host input: the wait ends when the next one falls due.
+void WaitEvents(int64_t timeoutNs) {
+    if (gTicksPerPresent != 0 || !HostTicksInstalled()) return;
+    int64_t ns = timeoutNs;
+    if (gNext < gScript.size()) {
+        const int64_t untilEvent = NanosecondsUntilTick(gScript[gNext].tick);
+        if (ns < 0 || untilEvent < ns) ns = untilEvent;
+    }
+    if (ns < 0) {
+        // Nothing can ever arrive: sleep in long steps rather than spin.
+        for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+    }
+    if (ns > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(ns));
+}
+
+int RefreshRate() { return 60; }
+
 uint32_t LockFlags() { return 0; }
 
 int StartMouseSource(int* hasWheel) {
@@ -85,7 +104,8 @@ void StopMouseSource() {}
 
 const HostBackend HeadlessBackend = {
     "headless", Init,      ProbeModes, OpenDisplay,      Present,        CloseDisplay,
-    ReleaseDisplay, PumpEvents, LockFlags, StartMouseSource, StopMouseSource,
+    ReleaseDisplay, PumpEvents, LockFlags, StartMouseSource, StopMouseSource, WaitEvents,
+    RefreshRate,
 };
 
 void SetHeadlessScript(std::vector<ScriptEvent> events) {

@@ -4,12 +4,16 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "devices/host.h"
 #include "devices/mouse.h"
+#include "devices/sdl/sdl_x11.h"
+#include "devices/sdl/sharp_scale.h"
 
 namespace {
 
@@ -23,10 +27,21 @@ constexpr struct {
     {1920, 1080}, {1920, 1200}, {2560, 1440}, {2560, 1600}, {3840, 2160},
 };
 
+// How a page reaches the window. Measured under X without a GPU (bench/idle_bench.sh), SDL's
+// OpenGL renderer on a software rasteriser costs several cores; writing the window surface with
+// our own scaler costs a fraction of one. The renderer stays the choice where it is drawn by a GPU.
+enum class PresentPath { Renderer, Surface };
+
 struct SdlState {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
+    PresentPath path = PresentPath::Surface;
+    std::vector<uint16_t> shown;      // the page as last presented, RGB565
+    SharpScaler scaler;               // surface path
+    SDL_Texture* blownUp = nullptr;   // renderer path: the picture at a whole multiple
+    int blownUpW = 0;
+    int blownUpH = 0;
     int width = 0;
     int height = 0;
     int bitsPerPixel = 0;
@@ -35,6 +50,8 @@ struct SdlState {
     int vsync = 0;
     int lastSynced = 0;
     bool fullScreen = false;
+    bool borderless = false;          // full screen as a borderless window (no window manager)
+    SDL_Rect restore{0, 0, 0, 0};     // the window's place before that
     bool enterSwallowed = false;  // the Return of an Alt+Enter, until its release
     // Pointer
     bool mouseOn = false;
@@ -55,48 +72,157 @@ int FloorDiv(int64_t a, int64_t b) {
     return static_cast<int>(q);
 }
 
+// Size of what the window shows, in output pixels.
+int OutputSize(int* ow, int* oh) {
+    *ow = *oh = 0;
+    if (gSdl.window == nullptr) return 0;
+    if (gSdl.path == PresentPath::Renderer) {
+        return gSdl.renderer != nullptr && SDL_GetRendererOutputSize(gSdl.renderer, ow, oh) == 0 &&
+               *ow > 0 && *oh > 0;
+    }
+    SDL_Surface* surface = SDL_GetWindowSurface(gSdl.window);
+    if (surface == nullptr) return 0;
+    *ow = surface->w;
+    *oh = surface->h;
+    return *ow > 0 && *oh > 0;
+}
+
 void UpdatePictureRect() {
     int ow = 0, oh = 0;
-    if (SDL_GetRendererOutputSize(gSdl.renderer, &ow, &oh) != 0 || ow <= 0 || oh <= 0) {
+    if (!OutputSize(&ow, &oh)) {
         gSdl.picture = SDL_Rect{0, 0, gSdl.width, gSdl.height};
         return;
     }
-    // Largest picture of the mode's aspect that fits; the rest is black.
-    int w = ow, h = oh;
-    if (static_cast<int64_t>(ow) * gSdl.height > static_cast<int64_t>(oh) * gSdl.width) {
-        w = static_cast<int>(static_cast<int64_t>(oh) * gSdl.width / gSdl.height);
-    } else {
-        h = static_cast<int>(static_cast<int64_t>(ow) * gSdl.height / gSdl.width);
-    }
-    gSdl.picture = SDL_Rect{(ow - w) / 2, (oh - h) / 2, std::max(w, 1), std::max(h, 1)};
+    const SdlPictureRect r = FitPicture(gSdl.width, gSdl.height, ow, oh, VideoIntegerScale());
+    gSdl.picture = SDL_Rect{r.x, r.y, r.w, r.h};
 }
 
-void Redraw() {
-    if (gSdl.renderer == nullptr || gSdl.texture == nullptr) return;
-    UpdatePictureRect();
+// The window surface's pixels as 8-bit channels in a 32-bit word; 0 for any other format.
+int SurfaceLayout(const SDL_Surface* surface, HostPixelLayout* layout) {
+    const SDL_PixelFormat* f = surface->format;
+    if (f->BytesPerPixel != 4 || f->Rloss != 0 || f->Gloss != 0 || f->Bloss != 0) return 0;
+    if (f->Rshift % 8 != 0 || f->Gshift % 8 != 0 || f->Bshift % 8 != 0) return 0;
+    layout->redShift = f->Rshift;
+    layout->greenShift = f->Gshift;
+    layout->blueShift = f->Bshift;
+    layout->alphaValue = f->Amask != 0 ? 0xFFu : 0u;
+    return 1;
+}
+
+// Surface path: scales the output rows outFirst..outLast of the picture into the window surface
+// and shows them; everything when `all`, black bars included.
+void DrawSurfaceRows(bool all, int outFirst, int outLast) {
+    SDL_Surface* surface = SDL_GetWindowSurface(gSdl.window);
+    if (surface == nullptr) return;
+    HostPixelLayout layout;
+    if (!SurfaceLayout(surface, &layout)) return;
+    const SDL_Rect& pic = gSdl.picture;
+    // A new geometry or pixel layout repaints everything.
+    if (gSdl.scaler.x.outputSize != pic.w || gSdl.scaler.y.outputSize != pic.h ||
+        gSdl.scaler.x.sourceSize != gSdl.width || gSdl.scaler.y.sourceSize != gSdl.height ||
+        gSdl.scaler.colours.empty() || gSdl.scaler.layout.redShift != layout.redShift ||
+        gSdl.scaler.layout.blueShift != layout.blueShift) {
+        all = true;
+    }
+    PrepareSharpScaler(&gSdl.scaler, gSdl.width, gSdl.height, pic.w, pic.h, layout);
+    if (all) {
+        outFirst = 0;
+        outLast = pic.h - 1;
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+    auto* pixels = static_cast<uint8_t*>(surface->pixels);
+    if (all) {
+        // The bars: black around the picture.
+        const uint32_t black = layout.alphaValue << (48 - layout.redShift - layout.greenShift - layout.blueShift);
+        for (int y = 0; y < surface->h; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(pixels + static_cast<ptrdiff_t>(y) * surface->pitch);
+            if (y < pic.y || y >= pic.y + pic.h) {
+                std::fill(row, row + surface->w, black);
+            } else {
+                std::fill(row, row + pic.x, black);
+                std::fill(row + pic.x + pic.w, row + surface->w, black);
+            }
+        }
+    }
+    uint8_t* origin = pixels + static_cast<ptrdiff_t>(pic.y) * surface->pitch + static_cast<ptrdiff_t>(pic.x) * 4;
+    SharpScaleRows(&gSdl.scaler, gSdl.shown.data(), gSdl.width, origin, surface->pitch, outFirst, outLast);
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    if (all) {
+        SDL_UpdateWindowSurface(gSdl.window);
+    } else {
+        const SDL_Rect band{pic.x, pic.y + outFirst, pic.w, outLast - outFirst + 1};
+        SDL_UpdateWindowSurfaceRects(gSdl.window, &band, 1);
+    }
+}
+
+// Renderer path: the whole window, the picture blown up to a whole multiple by nearest
+// neighbour and brought down to its size linearly when the scale is not whole.
+void RenderAll() {
     SDL_SetRenderDrawColor(gSdl.renderer, 0, 0, 0, 255);
     SDL_RenderClear(gSdl.renderer);
-    SDL_RenderCopy(gSdl.renderer, gSdl.texture, nullptr, &gSdl.picture);
+    const SDL_Rect& pic = gSdl.picture;
+    const bool whole = pic.w % gSdl.width == 0 && pic.h % gSdl.height == 0 &&
+                       pic.w / gSdl.width == pic.h / gSdl.height;
+    SDL_Texture* shownTexture = gSdl.texture;
+    if (!whole) {
+        const int kx = std::max(1, (pic.w + gSdl.width - 1) / gSdl.width);
+        const int ky = std::max(1, (pic.h + gSdl.height - 1) / gSdl.height);
+        const int bw = gSdl.width * kx, bh = gSdl.height * ky;
+        if (gSdl.blownUp == nullptr || gSdl.blownUpW != bw || gSdl.blownUpH != bh) {
+            if (gSdl.blownUp != nullptr) SDL_DestroyTexture(gSdl.blownUp);
+            gSdl.blownUp = SDL_CreateTexture(gSdl.renderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_TARGET, bw, bh);
+            gSdl.blownUpW = bw;
+            gSdl.blownUpH = bh;
+            if (gSdl.blownUp != nullptr) SDL_SetTextureScaleMode(gSdl.blownUp, SDL_ScaleModeLinear);
+        }
+        if (gSdl.blownUp != nullptr && SDL_SetRenderTarget(gSdl.renderer, gSdl.blownUp) == 0) {
+            SDL_RenderCopy(gSdl.renderer, gSdl.texture, nullptr, nullptr);
+            SDL_SetRenderTarget(gSdl.renderer, nullptr);
+            shownTexture = gSdl.blownUp;
+        }
+    }
+    SDL_RenderCopy(gSdl.renderer, shownTexture, nullptr, &pic);
     SDL_RenderPresent(gSdl.renderer);
 }
 
-void DestroyWindow() {
+void Redraw() {
+    if (gSdl.window == nullptr || gSdl.width <= 0) return;
+    UpdatePictureRect();
+    if (gSdl.path == PresentPath::Renderer) {
+        if (gSdl.renderer != nullptr && gSdl.texture != nullptr) RenderAll();
+    } else {
+        DrawSurfaceRows(true, 0, 0);
+    }
+}
+
+void DestroyRenderer() {
+    if (gSdl.blownUp != nullptr) SDL_DestroyTexture(gSdl.blownUp);
     if (gSdl.texture != nullptr) SDL_DestroyTexture(gSdl.texture);
     if (gSdl.renderer != nullptr) SDL_DestroyRenderer(gSdl.renderer);
-    if (gSdl.window != nullptr) SDL_DestroyWindow(gSdl.window);
+    gSdl.blownUp = nullptr;
+    gSdl.blownUpW = gSdl.blownUpH = 0;
     gSdl.texture = nullptr;
     gSdl.renderer = nullptr;
+}
+
+void DestroyWindow() {
+    DestroyRenderer();
+    if (gSdl.window != nullptr) SDL_DestroyWindow(gSdl.window);
     gSdl.window = nullptr;
     gSdl.fullScreen = false;
+    gSdl.borderless = false;
     gSdl.vsync = 0;
     gSdl.enterSwallowed = false;
     gSdl.havePointer = false;
+    gSdl.width = gSdl.height = 0;
+    gSdl.scaler = SharpScaler{};
 }
 
 // SDL quietly falls back to its invisible drivers when there is no display; a player that plays
 // into a window nobody sees is worse than one clear line. Those drivers stay available when
 // SDL_VIDEODRIVER names them (the tests do).
 int Init(std::string* error) {
+    InstallX11DisplayLostHandlers();
     if (!VideoReady() && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         if (error != nullptr) *error = std::string("cannot open a display: ") + SDL_GetError();
         return 0;
@@ -128,70 +254,179 @@ int ProbeModes(std::vector<VideoModeInfo>* modes, uint32_t* videoMemBytes, int* 
     return 1;
 }
 
-int OpenDisplay(int width, int height, int bitsPerPixel) {
-    if (!VideoReady()) return 0;
-    SDL_Rect usable{0, 0, width, height};
-    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) {
+// Whether OpenGL is drawn by a software rasteriser: then the window surface is cheaper.
+int SoftwareGl() {
+    using GetString = const unsigned char* (*)(unsigned);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (getString == nullptr) return 1;
+    const unsigned char* name = getString(0x1F01);  // GL_RENDERER
+    if (name == nullptr) return 1;
+    const char* text = reinterpret_cast<const char*>(name);
+    for (const char* soft : {"llvmpipe", "softpipe", "Software", "swrast", "SWR"}) {
+        if (std::strstr(text, soft) != nullptr) return 1;
+    }
+    return 0;
+}
+
+// Makes the window, hidden until it has its size, and chooses how pages reach it:
+// VORN_SDL_PRESENT=renderer|surface forces one (the benchmark compares them).
+int CreateWindow(int w, int h) {
+    const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN;
+    gSdl.window = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+    if (gSdl.window == nullptr) return 0;
+    const char* forced = std::getenv("VORN_SDL_PRESENT");
+    const bool forceSurface = forced != nullptr && std::strcmp(forced, "surface") == 0;
+    const bool forceRenderer = forced != nullptr && std::strcmp(forced, "renderer") == 0;
+    gSdl.path = PresentPath::Surface;
+    if (!forceSurface) {
+        gSdl.renderer = SDL_CreateRenderer(gSdl.window, -1, 0);
+        if (gSdl.renderer == nullptr && forceRenderer) {
+            gSdl.renderer = SDL_CreateRenderer(gSdl.window, -1, SDL_RENDERER_SOFTWARE);
+        }
+        SDL_RendererInfo info{};
+        bool keep = gSdl.renderer != nullptr;
+        if (keep && !forceRenderer && SDL_GetRendererInfo(gSdl.renderer, &info) == 0) {
+            const bool software = std::strcmp(info.name, "software") == 0 ||
+                                  ((info.flags & SDL_RENDERER_ACCELERATED) == 0) ||
+                                  (std::strncmp(info.name, "opengl", 6) == 0 && SoftwareGl());
+            keep = !software;
+        }
+        if (keep) {
+            gSdl.path = PresentPath::Renderer;
+        } else if (gSdl.renderer != nullptr) {
+            // A window that had a GL renderer cannot take a surface reliably: start afresh.
+            DestroyRenderer();
+            SDL_DestroyWindow(gSdl.window);
+            gSdl.window = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+            if (gSdl.window == nullptr) return 0;
+        }
+    }
+    // Else SDL draws the window surface through a renderer of its own, the very cost this path
+    // avoids.
+    if (gSdl.path == PresentPath::Surface) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_ShowCursor(SDL_DISABLE);
+    SDL_StopTextInput();
+    return 1;
+}
+
+// The desktop less its panels; the whole desktop where the host does not tell.
+SDL_Rect UsableBounds() {
+    SDL_Rect usable{0, 0, 0, 0};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) {
         SDL_DisplayMode desktop{};
+        usable = SDL_Rect{0, 0, 0, 0};
         if (SDL_GetDesktopDisplayMode(0, &desktop) == 0) usable = SDL_Rect{0, 0, desktop.w, desktop.h};
     }
-    // The largest whole multiple of the mode that fits the desktop, at least the mode itself.
-    const int scale = std::max(1, std::min(usable.w / width, usable.h / height));
-    if (gSdl.window == nullptr) {
-        gSdl.window = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                       width * scale, height * scale, SDL_WINDOW_RESIZABLE);
-        if (gSdl.window == nullptr) return 0;
-        gSdl.renderer = SDL_CreateRenderer(gSdl.window, -1, 0);
-        if (gSdl.renderer == nullptr) gSdl.renderer = SDL_CreateRenderer(gSdl.window, -1, SDL_RENDERER_SOFTWARE);
-        if (gSdl.renderer == nullptr) {
-            DestroyWindow();
+    return usable;
+}
+
+// Sizes and places the window so that it and its decorations fit the usable desktop.
+void FitWindowToDesktop(int width, int height) {
+    const SDL_Rect usable = UsableBounds();
+    if (usable.w <= 0 || usable.h <= 0) return;
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(gSdl.window, &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
+    const int roomW = usable.w - left - right, roomH = usable.h - top - bottom;
+    int w = 0, h = 0;
+    FitWindowSize(width, height, roomW, roomH, &w, &h);
+    SDL_SetWindowSize(gSdl.window, w, h);
+    SDL_SetWindowPosition(gSdl.window, usable.x + left + (roomW - w) / 2, usable.y + top + (roomH - h) / 2);
+}
+
+int OpenDisplay(int width, int height, int bitsPerPixel) {
+    if (!VideoReady()) return 0;
+    const SDL_Rect usable = UsableBounds();
+    int w = width, h = height;
+    if (usable.w > 0 && usable.h > 0) FitWindowSize(width, height, usable.w, usable.h, &w, &h);
+    const bool fresh = gSdl.window == nullptr;
+    if (fresh && !CreateWindow(w, h)) {
+        DestroyWindow();
+        return 0;
+    }
+    if (gSdl.path == PresentPath::Renderer) {
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+        SDL_Texture* texture = SDL_CreateTexture(gSdl.renderer, SDL_PIXELFORMAT_RGB565,
+                                                 SDL_TEXTUREACCESS_STREAMING, width, height);
+        if (texture == nullptr) {
+            if (fresh) DestroyWindow();
             return 0;
         }
-        SDL_ShowCursor(SDL_DISABLE);
-        SDL_StopTextInput();
-    } else if (!gSdl.fullScreen) {
-        SDL_SetWindowSize(gSdl.window, width * scale, height * scale);
+        SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
+        if (gSdl.texture != nullptr) SDL_DestroyTexture(gSdl.texture);
+        gSdl.texture = texture;
     }
-    SDL_Texture* texture = nullptr;
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    texture = SDL_CreateTexture(gSdl.renderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING,
-                                width, height);
-    if (texture == nullptr) return 0;
-    if (gSdl.texture != nullptr) SDL_DestroyTexture(gSdl.texture);
-    gSdl.texture = texture;
     gSdl.width = width;
     gSdl.height = height;
     gSdl.bitsPerPixel = bitsPerPixel;
-    gSdl.converted.assign(bitsPerPixel == 8 ? static_cast<size_t>(width) * height : 0, 0);
     gSdl.havePointer = false;
     // Start black rather than with whatever the window held.
-    std::vector<uint16_t> black(static_cast<size_t>(width) * height, 0);
-    SDL_UpdateTexture(gSdl.texture, nullptr, black.data(), width * 2);
+    gSdl.shown.assign(static_cast<size_t>(width) * height, 0);
+    if (gSdl.texture != nullptr) SDL_UpdateTexture(gSdl.texture, nullptr, gSdl.shown.data(), width * 2);
+    if (fresh) {
+        // The decorations are known once the window is mapped.
+        SDL_ShowWindow(gSdl.window);
+        SDL_PumpEvents();
+        FitWindowToDesktop(width, height);
+    } else if (!gSdl.fullScreen) {
+        FitWindowToDesktop(width, height);
+    }
     Redraw();
     return 1;
 }
 
-void Present(const Surface* page, int, const uint16_t* palette565, int waitRetrace) {
-    if (gSdl.texture == nullptr || page->width != gSdl.width || page->height != gSdl.height) return;
-    if (page->bitsPerPixel == 16) {
-        SDL_UpdateTexture(gSdl.texture, nullptr, page->buffer, page->bytesPerLine);
-    } else if (page->bitsPerPixel == 8) {
-        uint16_t* out = gSdl.converted.data();
-        for (int y = 0; y < page->height; ++y) {
-            const uint8_t* row = page->buffer + static_cast<ptrdiff_t>(y) * page->bytesPerLine;
-            for (int x = 0; x < page->width; ++x) *out++ = palette565[row[x]];
+// The surface path has no vertical sync of its own: wait for the next refresh boundary, as
+// the display would pace a synced present.
+void WaitForRefreshBoundary() {
+    SDL_DisplayMode mode{};
+    int hz = 60;
+    if (SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0) hz = mode.refresh_rate;
+    const int64_t period = 1000000000 / hz;
+    const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                            std::chrono::steady_clock::now().time_since_epoch()).count();
+    std::this_thread::sleep_for(std::chrono::nanoseconds(period - now % period));
+}
+
+void Present(const Surface* page, int, const uint16_t* palette565, int waitRetrace, int firstRow, int lastRow) {
+    if (gSdl.window == nullptr || page->width != gSdl.width || page->height != gSdl.height) return;
+    if (page->bitsPerPixel != 16 && page->bitsPerPixel != 8) return;
+    firstRow = std::max(firstRow, 0);
+    lastRow = std::min(lastRow, page->height - 1);
+    if (firstRow > lastRow) return;  // the same image again: the window already shows it
+    const int w = page->width;
+    for (int y = firstRow; y <= lastRow; ++y) {
+        const uint8_t* row = page->buffer + static_cast<ptrdiff_t>(y) * page->bytesPerLine;
+        uint16_t* out = gSdl.shown.data() + static_cast<ptrdiff_t>(y) * w;
+        if (page->bitsPerPixel == 16) {
+            std::memcpy(out, row, static_cast<size_t>(w) * 2);
+        } else {
+            for (int x = 0; x < w; ++x) out[x] = palette565[row[x]];
         }
-        SDL_UpdateTexture(gSdl.texture, nullptr, gSdl.converted.data(), page->width * 2);
-    } else {
-        return;
     }
     const int want = waitRetrace ? 1 : 0;
-    if (want != gSdl.vsync) {
-        SDL_RenderSetVSync(gSdl.renderer, want);
-        gSdl.vsync = want;
-    }
     gSdl.lastSynced = want;
-    Redraw();
+    if (gSdl.path == PresentPath::Renderer) {
+        const SDL_Rect rows{0, firstRow, w, lastRow - firstRow + 1};
+        SDL_UpdateTexture(gSdl.texture, &rows, gSdl.shown.data() + static_cast<ptrdiff_t>(firstRow) * w, w * 2);
+        if (want != gSdl.vsync) {
+            SDL_RenderSetVSync(gSdl.renderer, want);
+            gSdl.vsync = want;
+        }
+        UpdatePictureRect();
+        RenderAll();
+        return;
+    }
+    if (want) WaitForRefreshBoundary();
+    int ow = 0, oh = 0;
+    const SDL_Rect before = gSdl.picture;
+    UpdatePictureRect();
+    const bool moved = before.x != gSdl.picture.x || before.y != gSdl.picture.y ||
+                       before.w != gSdl.picture.w || before.h != gSdl.picture.h || !OutputSize(&ow, &oh);
+    int outFirst = 0, outLast = -1;
+    if (moved) {
+        DrawSurfaceRows(true, 0, 0);
+    } else if (SharpOutputRows(&gSdl.scaler, firstRow, lastRow, &outFirst, &outLast)) {
+        DrawSurfaceRows(false, outFirst, outLast);
+    }
 }
 
 void CloseDisplay() { DestroyWindow(); }
@@ -207,7 +442,7 @@ void ReleaseDisplay() {
 void WindowToMode(int wx, int wy, int* mx, int* my) {
     int ww = 0, wh = 0, ow = 0, oh = 0;
     SDL_GetWindowSize(gSdl.window, &ww, &wh);
-    SDL_GetRendererOutputSize(gSdl.renderer, &ow, &oh);
+    if (!OutputSize(&ow, &oh)) ow = ww, oh = wh;
     int64_t ox = wx, oy = wy;
     if (ww > 0 && wh > 0 && (ww != ow || wh != oh)) {
         ox = static_cast<int64_t>(wx) * ow / ww;
@@ -247,10 +482,34 @@ uint32_t ButtonBit(uint8_t button) {
 
 void ToggleFullScreen() {
     if (gSdl.window == nullptr) return;
-    const bool next = !gSdl.fullScreen;
-    if (SDL_SetWindowFullscreen(gSdl.window, next ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) {
-        gSdl.fullScreen = next;
+    if (!gSdl.fullScreen) {
+        if (X11WindowManagerPresent(gSdl.window)) {
+            if (SDL_SetWindowFullscreen(gSdl.window, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) gSdl.fullScreen = true;
+        } else {
+            // Nobody would act on a full-screen request: cover the display ourselves.
+            SDL_Rect display{0, 0, 0, 0};
+            const int index = std::max(0, SDL_GetWindowDisplayIndex(gSdl.window));
+            if (SDL_GetDisplayBounds(index, &display) == 0) {
+                SDL_GetWindowPosition(gSdl.window, &gSdl.restore.x, &gSdl.restore.y);
+                SDL_GetWindowSize(gSdl.window, &gSdl.restore.w, &gSdl.restore.h);
+                SDL_SetWindowBordered(gSdl.window, SDL_FALSE);
+                SDL_SetWindowPosition(gSdl.window, display.x, display.y);
+                SDL_SetWindowSize(gSdl.window, display.w, display.h);
+                SDL_RaiseWindow(gSdl.window);
+                gSdl.borderless = true;
+                gSdl.fullScreen = true;
+            }
+        }
+    } else if (gSdl.borderless) {
+        SDL_SetWindowBordered(gSdl.window, SDL_TRUE);
+        SDL_SetWindowSize(gSdl.window, gSdl.restore.w, gSdl.restore.h);
+        SDL_SetWindowPosition(gSdl.window, gSdl.restore.x, gSdl.restore.y);
+        gSdl.borderless = false;
+        gSdl.fullScreen = false;
+    } else if (SDL_SetWindowFullscreen(gSdl.window, 0) == 0) {
+        gSdl.fullScreen = false;
     }
+    SDL_PumpEvents();
     Redraw();
 }
 
@@ -319,6 +578,40 @@ void PumpEvents() {
     }
 }
 
+void WaitEvents(int64_t timeoutNs) {
+    using Clock = std::chrono::steady_clock;
+    if (!VideoReady() || gSdl.window == nullptr) {
+        // No window, no input: only the time can pass.
+        if (timeoutNs > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(timeoutNs));
+        return;
+    }
+    const Clock::time_point end = Clock::now() + std::chrono::nanoseconds(std::max<int64_t>(timeoutNs, 0));
+    for (;;) {
+        int ms = -1;
+        if (timeoutNs >= 0) {
+            const int64_t left = std::chrono::duration_cast<std::chrono::nanoseconds>(end - Clock::now()).count();
+            if (left <= 0) return;
+            // SDL waits in whole milliseconds; the last one or two are slept exactly.
+            if (left < 2000000) {
+                std::this_thread::sleep_for(std::chrono::nanoseconds(left));
+                return;
+            }
+            ms = static_cast<int>(std::min<int64_t>(left / 1000000 - 1, 1000000));
+        }
+        const int pending = SDL_WaitEventTimeout(nullptr, ms);
+        // A wait that finds nothing leaves SDL's end-of-poll marker behind; the next poll would
+        // stop at it before the events that came after.
+        SDL_FlushEvent(SDL_POLLSENTINEL);
+        if (pending) return;
+    }
+}
+
+int RefreshRate() {
+    SDL_DisplayMode mode{};
+    if (VideoReady() && SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0) return mode.refresh_rate;
+    return 60;
+}
+
 uint32_t LockFlags() {
     if (!VideoReady()) return 0;
     const SDL_Keymod mod = SDL_GetModState();
@@ -354,8 +647,47 @@ void StopMouseSource() { gSdl.mouseOn = false; }
 
 const HostBackend SdlBackend = {
     "sdl",          Init,       ProbeModes, OpenDisplay,      Present,         CloseDisplay,
-    ReleaseDisplay, PumpEvents, LockFlags,  StartMouseSource, StopMouseSource,
+    ReleaseDisplay, PumpEvents, LockFlags,  StartMouseSource, StopMouseSource, WaitEvents,
+    RefreshRate,
 };
+
+void FitWindowSize(int modeW, int modeH, int availW, int availH, int* w, int* h) {
+    *w = modeW;
+    *h = modeH;
+    if (modeW <= 0 || modeH <= 0 || availW <= 0 || availH <= 0) return;
+    const int scale = std::min(availW / modeW, availH / modeH);
+    if (scale >= 1) {
+        *w = modeW * scale;
+        *h = modeH * scale;
+        return;
+    }
+    // Not even 1x fits: the largest size of the mode's aspect that does.
+    if (static_cast<int64_t>(availW) * modeH <= static_cast<int64_t>(availH) * modeW) {
+        *w = availW;
+        *h = std::max(1, static_cast<int>(static_cast<int64_t>(availW) * modeH / modeW));
+    } else {
+        *h = availH;
+        *w = std::max(1, static_cast<int>(static_cast<int64_t>(availH) * modeW / modeH));
+    }
+}
+
+SdlPictureRect FitPicture(int modeW, int modeH, int outW, int outH, int integerScale) {
+    if (modeW <= 0 || modeH <= 0 || outW <= 0 || outH <= 0) return SdlPictureRect{0, 0, std::max(modeW, 1), std::max(modeH, 1)};
+    int w = outW, h = outH;
+    const int whole = std::min(outW / modeW, outH / modeH);
+    if (integerScale && whole >= 1) {
+        w = modeW * whole;
+        h = modeH * whole;
+    } else if (static_cast<int64_t>(outW) * modeH > static_cast<int64_t>(outH) * modeW) {
+        // Largest picture of the mode's aspect that fits; the rest is black.
+        w = static_cast<int>(static_cast<int64_t>(outH) * modeW / modeH);
+    } else {
+        h = static_cast<int>(static_cast<int64_t>(outW) * modeH / modeW);
+    }
+    w = std::max(w, 1);
+    h = std::max(h, 1);
+    return SdlPictureRect{(outW - w) / 2, (outH - h) / 2, w, h};
+}
 
 SdlPictureRect SdlPicture() {
     return SdlPictureRect{gSdl.picture.x, gSdl.picture.y, gSdl.picture.w, gSdl.picture.h};
@@ -365,13 +697,19 @@ int SdlFullScreen() { return gSdl.fullScreen ? 1 : 0; }
 
 int SdlLastPresentSynced() { return gSdl.lastSynced; }
 
-int SdlWindowSize(int* w, int* h) {
-    if (gSdl.renderer == nullptr) return 0;
-    return SDL_GetRendererOutputSize(gSdl.renderer, w, h) == 0 ? 1 : 0;
-}
+int SdlWindowSize(int* w, int* h) { return OutputSize(w, h); }
 
 int SdlReadWindowPixels(uint16_t* out, int w, int h) {
-    if (gSdl.renderer == nullptr) return 0;
-    const SDL_Rect all{0, 0, w, h};
-    return SDL_RenderReadPixels(gSdl.renderer, &all, SDL_PIXELFORMAT_RGB565, out, w * 2) == 0 ? 1 : 0;
+    if (gSdl.window == nullptr) return 0;
+    if (gSdl.path == PresentPath::Renderer) {
+        if (gSdl.renderer == nullptr) return 0;
+        const SDL_Rect all{0, 0, w, h};
+        return SDL_RenderReadPixels(gSdl.renderer, &all, SDL_PIXELFORMAT_RGB565, out, w * 2) == 0 ? 1 : 0;
+    }
+    SDL_Surface* surface = SDL_GetWindowSurface(gSdl.window);
+    if (surface == nullptr || w > surface->w || h > surface->h) return 0;
+    return SDL_ConvertPixels(w, h, surface->format->format, surface->pixels, surface->pitch,
+                             SDL_PIXELFORMAT_RGB565, out, w * 2) == 0 ? 1 : 0;
 }
+
+int SdlUsesRenderer() { return gSdl.path == PresentPath::Renderer ? 1 : 0; }

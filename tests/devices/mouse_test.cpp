@@ -10,7 +10,7 @@ namespace {
 int init(std::string*) { return 1; }
 int probe(std::vector<VideoModeInfo>*, uint32_t*, int*) { return 0; }
 int open(int, int, int) { return 0; }
-void present(const Surface*, int, const uint16_t*, int) {}
+void present(const Surface*, int, const uint16_t*, int, int, int) {}
 void nothing() {}
 uint32_t locks() { return 0; }
 int mouseWithWheel(int* wheel) {

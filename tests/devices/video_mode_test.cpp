@@ -21,6 +21,7 @@ struct FakeDisplay {
     int closes = 0;
     std::vector<int> presented;
     std::vector<int> synced;
+    std::vector<std::pair<int, int>> rows;  // changed rows handed with each present
 };
 FakeDisplay fake;
 
@@ -35,9 +36,10 @@ int FakeOpen(int, int, int) {
     ++fake.opens;
     return fake.refuseOpen ? 0 : 1;
 }
-void FakePresent(const Surface*, int page, const uint16_t*, int wait) {
+void FakePresent(const Surface*, int page, const uint16_t*, int wait, int firstRow, int lastRow) {
     fake.presented.push_back(page);
     fake.synced.push_back(wait);
+    fake.rows.emplace_back(firstRow, lastRow);
 }
 void FakeClose() { ++fake.closes; }
 void Nothing() {}

@@ -55,6 +55,13 @@ TEST_F(BoxesTest, LabelPlacesItsTextByAlignmentAndRedrawsWhenTheTextChanges) {
     }
 }
 
+TEST_F(BoxesTest, LabelWithAnUnknownAlignmentShowsNoText) {
+    new Label(10, 10, 200, 32, w, "Time 0:00", 6);
+    new Label(10, 40, 200, 62, w, "Time 0:00", -1);
+    h.Frame();
+    EXPECT_TRUE(OnScreen(h, w, Canvas(10, 10, 200, 62, model::kFace)));
+}
+
 TEST_F(BoxesTest, LabelPassesTheFocusOnToTheNextWidget) {
     auto* l = new Label(10, 10, 100, 30, w, "Name", 2);
     auto* b = new Button(10, 40, 100, 70, w, "Ok", false, false);

@@ -310,6 +310,43 @@ TEST_F(ButtonTest, PlayerImagesShowInTheirButtons) {
     }
 }
 
+// On an 8-bit screen it is the 8-bit image that is kept and the 16-bit one that shows nothing.
+TEST(ImgButtonEightBit, KeepsOnlyTheScreensDepth) {
+    GuiHarness::Options o;
+    o.bitsPerPixel = 8;
+    o.deskColour = 3;
+    GuiHarness h(o);
+    ASSERT_TRUE(h.ok) << h.error;
+    auto* w = new FrameWindow(20, 20, 300, 200, "Images", h.desktop);
+    ASSERT_TRUE(w->Usable());
+    Surface eight{}, sixteen{};
+    ASSERT_TRUE(NewSurface(&eight, 6, 4, 8));
+    ASSERT_TRUE(NewSurface(&sixteen, 6, 4, 16));
+    SetSurfaceOrigin(&eight, 0, 0);
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 6; ++i) *SurfacePixelAddress(&eight, i, j) = static_cast<uint8_t>(40 + 6 * j + i);
+    // At 8 bits index 0 is the see-through one, whatever maskColor says.
+    *SurfacePixelAddress(&eight, 2, 1) = 0;
+    eight.maskColor = 41;
+    auto* a = new ImgButton(10, 10, 60, 40, w, &eight, 1, false, false);
+    auto* b = new ImgButton(110, 10, 160, 40, w, &sixteen, 1, false, false);
+    EXPECT_EQ(a->image, &eight);
+    EXPECT_EQ(b->image, nullptr);
+    h.Frame();
+    const int x = 35 - 3, y = 25 - 2;
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 6; ++i) {
+            const uint32_t want = (i == 2 && j == 1) ? 7u : static_cast<uint32_t>(40 + 6 * j + i);
+            EXPECT_EQ(model::ClientPixel(h, w, x + i, y + j), want) << i << "," << j;
+        }
+    for (int j = 12; j <= 38; ++j)
+        for (int i = 112; i <= 158; ++i) ASSERT_EQ(model::ClientPixel(h, w, i, j), 7u) << i << "," << j;
+    delete a;
+    delete b;
+    FreeSurface(&eight);
+    FreeSurface(&sixteen);
+}
+
 TEST_F(ButtonTest, FocusedImageButtonShowsTheDottedFrameOnlyWhenAskedTo) {
     Surface none{};
     auto* plain = new ImgButton(10, 10, 60, 40, w, nullptr, 1, false, false);

@@ -91,7 +91,7 @@ protected:
         return n;
     }
 
-    // ---- The model picture, painted into `model` in desktop coordinates from the design's
+    // ---- The model picture, painted into `model` in desktop coordinates from the widgets'
     // numbers; the font library draws the glyphs and the dotted pattern.
     void Put(int x, int y, uint32_t c) {
         auto* row = reinterpret_cast<uint16_t*>(model.buffer + static_cast<size_t>(model.height - 1 - y) * model.bytesPerLine);

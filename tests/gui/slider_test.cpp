@@ -76,6 +76,22 @@ TEST_F(SliderTest, ThumbIsDrawnWhereTheValuePutsIt) {
     EXPECT_EQ(h.ScreenPixel(X(t + 10), Y(kLeftY + 2)), static_cast<uint32_t>(kit->shadow));
 }
 
+// The value is the truth: one written straight into the field (as the player's progress update
+// may) moves the thumb on the screen at the next scan, clamped, and is reported once.
+TEST_F(SliderTest, ValueWrittenDirectlyMovesTheThumbAtTheNextScan) {
+    auto* s = new HzSlider(10, 210, 20, w, 0, 100);
+    s->onChange = RecordChange;
+    h.Frame();
+    s->value = 50;
+    h.Frame();
+    EXPECT_EQ(ThumbRightEdge(), EdgeFor(89));
+    s->value = 500;
+    h.Frame(2);
+    EXPECT_EQ(s->GetValue(), 100);
+    EXPECT_EQ(ThumbRightEdge(), EdgeFor(kRange));
+    EXPECT_EQ(changes, (std::vector<int>{50, 100}));
+}
+
 TEST_F(SliderTest, SetValueClampsAndReportsOnce) {
     auto* s = new HzSlider(10, 210, 20, w, -5, 5);
     s->onChange = RecordChange;

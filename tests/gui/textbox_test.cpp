@@ -178,6 +178,15 @@ TEST_F(TextBoxTest, InsertLockOnWhenTheBoxIsBuiltStillStartsInInsertMode) {
     EXPECT_FALSE(t->insertMode);
     Type("y");
     EXPECT_EQ(std::string(t->text.Text()), "xyb");
+
+    // Two presses before the field sees the first: the lock is back where it was, and so is the
+    // mode, from the first of them on.
+    h.TypeKey(kInsert);
+    h.TypeKey(kInsert);
+    h.Frame();
+    EXPECT_FALSE(t->insertMode);
+    h.Frame();
+    EXPECT_FALSE(t->insertMode);
 }
 
 TEST_F(TextBoxTest, KeypadZeroTypingADigitLeavesTheModeAlone) {
