@@ -67,7 +67,7 @@ void CocheBox::SetState(bool s) {
     if (s == state) return;
     state = s;
     Redraw();
-    if (onChange) onChange(state);
+    Fire(onChange, state);
 }
 
 void CocheBox::SetFocus() {
@@ -150,7 +150,7 @@ void CocheBox::Scan() {
         state = !state;
         if (onChange) {
             Redraw();
-            onChange(state);
+            Fire(onChange, state);
             return;  // the callback may have destroyed the box
         }
         changed = true;
@@ -177,7 +177,7 @@ bool OptionButt::ClearOthers() {
         if (!o->state) continue;
         o->state = false;
         o->Redraw();
-        if (o->onChange && !Survives(this, [o] { o->onChange(0); })) return false;
+        if (o->onChange && !Survives(this, [o] { Fire(o->onChange, 0); })) return false;
     }
     return true;
 }
@@ -187,7 +187,7 @@ void OptionButt::SetSelected(bool s) {
     state = s;
     if (s && !ClearOthers()) return;
     Redraw();
-    if (onChange) onChange(state);
+    Fire(onChange, state);
 }
 
 void OptionButt::Draw() {
@@ -236,7 +236,7 @@ void OptionButt::Scan() {
         if (!ClearOthers()) return;
         if (!was) {
             Redraw();
-            if (onChange) onChange(1);
+            Fire(onChange, 1);
             return;
         }
     }
@@ -300,7 +300,7 @@ void GraphBox::Draw() {
     ViewGuard guard;
     UpdateInner();
     ClipSurfaceView(&CurrentSurface, &inner);
-    onDraw();
+    Fire(onDraw);
 }
 
 void GraphBox::Scan() {
@@ -322,15 +322,15 @@ void GraphBox::RunScan() {
     const bool left = !mouseOver && wasOver;
     wasOver = mouseOver;
     const int x = mouseX, y = mouseY;
-    if (entered && onEnter && !Survives(this, [&] { onEnter(x, y, buttons); })) return;
-    if (left && onLeave && !Survives(this, [&] { onLeave(x, y, buttons); })) return;
+    if (entered && onEnter && !Survives(this, [&] { Fire(onEnter, x, y, buttons); })) return;
+    if (left && onLeave && !Survives(this, [&] { Fire(onLeave, x, y, buttons); })) return;
     FrameWindow* w = window;
     if (focused && w->lastChar && onChar &&
-        !Survives(this, [&] { onChar(reinterpret_cast<char*>(&w->lastChar), w->charFlags); }))
+        !Survives(this, [&] { Fire(onChar, reinterpret_cast<char*>(&w->lastChar), w->charFlags); }))
         return;
-    if (focused && w->lastKey && onKey && !Survives(this, [&] { onKey(&w->lastKey, w->keyFlags); })) return;
+    if (focused && w->lastKey && onKey && !Survives(this, [&] { Fire(onKey, &w->lastKey, w->keyFlags); })) return;
     if (onScan) {
         SelectInner();
-        onScan(this);
+        Fire(onScan, this);
     }
 }

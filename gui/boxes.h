@@ -2,6 +2,8 @@
 // owner-drawn graphics box (the player's video box) with its mouse and keyboard callbacks.
 #pragma once
 
+#include "gui/callback.h"
+
 #include "gui/child.h"
 #include "gui/string.h"
 
@@ -23,7 +25,7 @@ public:
     bool boxLit = true;  // white square; false only while the button is held over the box
     String caption;
     bool state = false;  // ticked (for an option button: selected)
-    void (*onChange)(int state) = nullptr;
+    Callback<void(int state)> onChange;
 
     CocheBox(int x1, int y1, int x2, int y2, FrameWindow* window, ContBox* box, const char* caption,
              bool state);
@@ -68,12 +70,12 @@ public:
     int32_t mouseX = 0;  // mouse position relative to inner's origin, updated every scan
     int32_t mouseY = 0;
     bool showFocus = false;
-    void (*onScan)(GraphBox* box) = nullptr;
-    void (*onEnter)(int x, int y, int buttons) = nullptr;
-    void (*onLeave)(int x, int y, int buttons) = nullptr;
-    void (*onDraw)() = nullptr;
-    void (*onChar)(char* c, int flags) = nullptr;
-    void (*onKey)(unsigned char* code, int flags) = nullptr;
+    Callback<void(GraphBox* box)> onScan;
+    Callback<void(int x, int y, int buttons)> onEnter;
+    Callback<void(int x, int y, int buttons)> onLeave;
+    Callback<void()> onDraw;
+    Callback<void(char* c, int flags)> onChar;
+    Callback<void(unsigned char* code, int flags)> onKey;
 
     GraphBox(int x1, int y1, int x2, int y2, FrameWindow* window, uint32_t frameColour);
 

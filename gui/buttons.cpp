@@ -108,7 +108,7 @@ void Button::Scan() {
 }
 
 void Button::Action() {
-    if (onAction) onAction();
+    Fire(onAction);
 }
 
 ImgButton::ImgButton(int x1_, int y1_, int x2_, int y2_, FrameWindow* w, Surface* img, int flags,
@@ -151,5 +151,5 @@ void ImgButton::Scan() {
 }
 
 void ImgButton::Action() {
-    if (onAction) onAction();
+    Fire(onAction);
 }

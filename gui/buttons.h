@@ -2,6 +2,8 @@
 // the focus back after a click, and can be the window's default (Enter) or cancel (Esc) button.
 #pragma once
 
+#include "gui/callback.h"
+
 #include "gui/child.h"
 #include "gui/string.h"
 
@@ -9,7 +11,7 @@ class Button : public Child {
 public:
     String caption;
     bool pressedLook = false;  // drawn sunken
-    void (*onAction)() = nullptr;
+    Callback<void()> onAction;
 
     Button(int x1, int y1, int x2, int y2, FrameWindow* window, const char* caption, bool isDefault,
            bool isCancel);
@@ -30,7 +32,7 @@ public:
     int32_t imageFlags = 0;
     bool pressedLook = false;
     bool showFocus = false;  // a focused image button shows the dotted frame only when set
-    void (*onAction)() = nullptr;
+    Callback<void()> onAction;
 
     ImgButton(int x1, int y1, int x2, int y2, FrameWindow* window, Surface* image, int imageFlags,
               bool isDefault, bool isCancel);

@@ -83,7 +83,7 @@ void FlyListBox::Close(int result) {
     if (closed) *closed = 1;
     if (answer) *answer = result;
     Desktop* desk = handler;
-    if (onChoose) onChoose(this, result);
+    Fire(onChoose, this, result);
     PopupLeftGuard = 0;
     PopupRightGuard = 0;
     desk->CloseAllPopups();
@@ -287,7 +287,7 @@ void ComBox::Open() {
     const int height = 5 * CurrentFont.lineHeight + 11;
     if (onOpen) {
         LifeGuard guard(lifeGuards);
-        onOpen(items);
+        Fire(onOpen, items);
         if (!guard.Alive()) return;
     }
     const int x = window->x1 + view->orgX + x1;
@@ -388,7 +388,7 @@ void ComBox::Scan() {
         *shownText = text;
         shownIndex = selected;
         Redraw();
-        if (onSelect) onSelect(item, selected);
+        Fire(onSelect, item, selected);
         return;
     }
 

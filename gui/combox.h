@@ -2,6 +2,8 @@
 // opened as a pop-up below it.
 #pragma once
 
+#include "gui/callback.h"
+
 #include <cstdint>
 
 #include "gui/child.h"
@@ -29,7 +31,7 @@ public:
     StrList* items = nullptr;           // its own copy
     int32_t* closedOut = nullptr;       // set to 1 when the list closes
     int32_t* resultOut = nullptr;       // the chosen index, -1 when cancelled, kDropNoAnswer
-    void (*onChoose)(FlyListBox* list, int index) = nullptr;
+    Callback<void(FlyListBox* list, int index)> onChoose;
 
     FlyListBox(int x, int y, int width, int height, Desktop* handler, StrList* items);
     ~FlyListBox() override;
@@ -58,8 +60,8 @@ public:
     int32_t selected = -1;
     StrList* items = nullptr;      // owned copy; the application may change it
     FlyListBox* drop = nullptr;    // valid only while isOpen and not dropClosed
-    void (*onOpen)(StrList* items) = nullptr;              // just before the drop-down opens
-    void (*onSelect)(String* item, int index) = nullptr;   // (null, -1) for no selection
+    Callback<void(StrList* items)> onOpen;              // just before the drop-down opens
+    Callback<void(String* item, int index)> onSelect;   // (null, -1) for no selection
 
     // Covers (x, y)-(x + width, y + height), directly in the window. An initial selection
     // outside the items shows an empty field and reports -1.

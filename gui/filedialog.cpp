@@ -37,8 +37,8 @@ struct DialogState {
     ListBox* files = nullptr;
     ListBox* directories = nullptr;
     std::unique_ptr<StrList> masks;  // a copy: the caller's list may go
-    void (*onOk)(String* path, int typeIndex) = nullptr;
-    void (*onCancel)() = nullptr;
+    Callback<void(String* path, int typeIndex)> onOk;
+    Callback<void()> onCancel;
     FrameWindow* previous = nullptr;
     int driveCount = 0;
     bool sortLists = false;
@@ -221,8 +221,8 @@ void Finish(bool ok) {
     FrameWindow* window = g.window;
     LifeGuard windowAlive(window->lifeGuards);
     FrameWindow* previous = g.PreviousAlive() ? g.previous : nullptr;
-    void (*onOk)(String*, int) = g.onOk;
-    void (*onCancel)() = g.onCancel;
+    Callback<void(String*, int)> onOk = g.onOk;
+    Callback<void()> onCancel = g.onCancel;
     String* path = nullptr;
     int type = -1;
     if (ok) {
@@ -267,8 +267,8 @@ void FileAction(String* item, int) {
 
 }  // namespace
 
-void FileDialog(Desktop* wh, const char* caption, const char* okText, void (*onOk)(String* path, int typeIndex),
-                const char* cancelText, void (*onCancel)(), StrList* filterNames, StrList* filterMasks,
+void FileDialog(Desktop* wh, const char* caption, const char* okText, Callback<void(String* path, int typeIndex)> onOk,
+                const char* cancelText, Callback<void()> onCancel, StrList* filterNames, StrList* filterMasks,
                 int currentFilter, bool sortLists, bool ascending) {
     if (!wh) return;
     FrameWindow* before = wh->ActiveWindow();

@@ -2,6 +2,8 @@
 // OK and Cancel. It never blocks; the chosen path arrives through onOk.
 #pragma once
 
+#include "gui/callback.h"
+
 class Desktop;
 class String;
 class StrList;
@@ -12,6 +14,6 @@ class StrList;
 // the call: copy it) and the chosen type index; both callbacks run after the window that was
 // active before the dialog is active again. The dialog changes the process's current directory.
 // Opening a dialog while one is open closes the old one without an answer.
-void FileDialog(Desktop* wh, const char* caption, const char* okText, void (*onOk)(String* path, int typeIndex),
-                const char* cancelText, void (*onCancel)(), StrList* filterNames, StrList* filterMasks,
+void FileDialog(Desktop* wh, const char* caption, const char* okText, Callback<void(String* path, int typeIndex)> onOk,
+                const char* cancelText, Callback<void()> onCancel, StrList* filterNames, StrList* filterMasks,
                 int currentFilter, bool sortLists, bool ascending);

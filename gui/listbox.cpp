@@ -160,7 +160,7 @@ void ListBox::LoseFocus() {
 }
 
 void ListBox::Action() {
-    if (onAction && selected >= 0 && selected < Count()) onAction(items->Get(selected), selected);
+    if (onAction && selected >= 0 && selected < Count()) Fire(onAction, items->Get(selected), selected);
 }
 
 void ListBox::Draw() {
@@ -194,7 +194,7 @@ void ListBox::Scan() {
         first = lastFirst = 0;
         ComputeScrollBar();
         Redraw();
-        if (onSelect) onSelect(nullptr, -1);
+        Fire(onSelect, nullptr, -1);
         return;
     }
 
@@ -210,7 +210,7 @@ void ListBox::Scan() {
             Redraw();
             if (onSelect) {
                 LifeGuard guard(lifeGuards);
-                onSelect(items->Get(selected), selected);
+                Fire(onSelect, items->Get(selected), selected);
                 if (!guard.Alive()) return;
             }
             redraw = false;
@@ -345,7 +345,7 @@ void ListBox::Scan() {
     if (selected != lastSelected) {
         lastSelected = selected;
         Redraw();
-        if (onSelect) onSelect(selected >= 0 ? items->Get(selected) : nullptr, selected);
+        Fire(onSelect, selected >= 0 ? items->Get(selected) : nullptr, selected);
         return;
     }
     if (redraw) Redraw();

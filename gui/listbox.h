@@ -2,6 +2,8 @@
 // keys and double clicks; the row drawing it shares with the combo box's drop-down.
 #pragma once
 
+#include "gui/callback.h"
+
 #include <cstdint>
 
 #include "devices/timer.h"
@@ -35,8 +37,8 @@ public:
     float elapsed = 0.0f;  // seconds the current part has been held
     int32_t selected = -1;
     StrList* items = nullptr;  // owned copy; the application may change it, the box follows
-    void (*onSelect)(String* item, int index) = nullptr;  // (null, -1) for no selection
-    void (*onAction)(String* item, int index) = nullptr;  // double click, Enter
+    Callback<void(String* item, int index)> onSelect;  // (null, -1) for no selection
+    Callback<void(String* item, int index)> onAction;  // double click, Enter
 
     ListBox(int x1, int y1, int x2, int y2, FrameWindow* window, StrList* items);
     ~ListBox() override;

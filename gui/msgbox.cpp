@@ -20,9 +20,9 @@ struct MsgBoxRecord {
     Button* retryButton = nullptr;
     Button* cancelButton = nullptr;
     Label* label = nullptr;
-    void (*onOk)() = nullptr;
-    void (*onRetry)() = nullptr;
-    void (*onCancel)() = nullptr;
+    Callback<void()> onOk;
+    Callback<void()> onRetry;
+    Callback<void()> onCancel;
     FrameWindow* previous = nullptr;
     // The windows may go without the stack hearing of it (their desktop destroyed, say): these
     // say whether each still exists.
@@ -70,7 +70,7 @@ void Close(Which which) {
     MsgBoxRecord r = std::move(gStack[index]);
     gStack.erase(gStack.begin() + static_cast<std::ptrdiff_t>(index));
     if (r.PreviousAlive()) r.previous->Activate();
-    void (*callback)() = which == Which::Ok ? r.onOk : which == Which::Retry ? r.onRetry : r.onCancel;
+    Callback<void()> callback = which == Which::Ok ? r.onOk : which == Which::Retry ? r.onRetry : r.onCancel;
     if (callback) callback();
     if (r.WindowAlive()) delete r.window;
 }
@@ -92,8 +92,8 @@ int MsgBoxCount() {
     return static_cast<int>(gStack.size());
 }
 
-void MsgBox(Desktop* wh, const char* caption, const char* text, const char* okText, void (*onOk)(),
-            const char* retryText, void (*onRetry)(), const char* cancelText, void (*onCancel)()) {
+void MsgBox(Desktop* wh, const char* caption, const char* text, const char* okText, Callback<void()> onOk,
+            const char* retryText, Callback<void()> onRetry, const char* cancelText, Callback<void()> onCancel) {
     if (gInit) SetMsgBoxDepth(kDefaultDepth);
     DropDeadBoxes();
     if (!wh || static_cast<int>(gStack.size()) >= gCapacity) return;
@@ -150,6 +150,6 @@ void MsgBox(Desktop* wh, const char* caption, const char* text, const char* okTe
     window->Activate();
 }
 
-void ErrorBox(Desktop* wh, const char* text, const char* okText, void (*onOk)(), const char* cancelText) {
+void ErrorBox(Desktop* wh, const char* text, const char* okText, Callback<void()> onOk, const char* cancelText) {
     MsgBox(wh, "Error", text, okText, onOk, nullptr, nullptr, cancelText, nullptr);
 }

@@ -2,6 +2,8 @@
 // small stack so that one may open over another. They never block; the answer is a callback.
 #pragma once
 
+#include "gui/callback.h"
+
 class Desktop;
 
 // Opens a box centred on the desktop and activates it; returns at once. okText is always a
@@ -9,12 +11,12 @@ class Desktop;
 // A box past the stack's capacity (8 unless SetMsgBoxDepth changed it) is not shown. Closing a
 // box activates the window that was active before it, then runs the button's callback (which
 // may open another box), then destroys the box.
-void MsgBox(Desktop* wh, const char* caption, const char* text, const char* okText, void (*onOk)(),
-            const char* retryText, void (*onRetry)(), const char* cancelText, void (*onCancel)());
+void MsgBox(Desktop* wh, const char* caption, const char* text, const char* okText, Callback<void()> onOk,
+            const char* retryText, Callback<void()> onRetry, const char* cancelText, Callback<void()> onCancel);
 
 // MsgBox with the caption "Error", no retry button and, when cancelText is given, a cancel
 // button without callback.
-void ErrorBox(Desktop* wh, const char* text, const char* okText, void (*onOk)(), const char* cancelText = nullptr);
+void ErrorBox(Desktop* wh, const char* text, const char* okText, Callback<void()> onOk, const char* cancelText = nullptr);
 
 // Destroys every open box and makes room for n (at least 0) boxes.
 void SetMsgBoxDepth(int n);

@@ -109,7 +109,7 @@ void HzSlider::SetValue(int v) {
     if (value == old) return;
     PlaceThumb();
     lastValue = value;
-    if (onChange) onChange(value);
+    Fire(onChange, value);
     Redraw();
 }
 
@@ -213,7 +213,7 @@ void HzSlider::Scan() {
         PlaceThumb();
         lastValue = value;
         Redraw();
-        if (onChange) onChange(value);
+        Fire(onChange, value);
         return;
     }
     if (redraw) Redraw();
@@ -265,7 +265,7 @@ void ScrollBar::Change(int v) {
     PlaceThumb();
     lastValue = value;
     Redraw();
-    if (onChange) onChange(value);
+    Fire(onChange, value);
 }
 
 void ScrollBar::SetValue(int v) {
@@ -431,7 +431,7 @@ void ScrollBar::Scan() {
         PlaceThumb();
         lastValue = value;
         Redraw();
-        if (onChange) onChange(value);
+        Fire(onChange, value);
         return;
     }
     if (redraw) Redraw();

@@ -2,6 +2,8 @@
 // the auto-repeat and vertical bar pieces that the list boxes share with them.
 #pragma once
 
+#include "gui/callback.h"
+
 #include <cstdint>
 
 #include "devices/timer.h"
@@ -33,7 +35,7 @@ public:
     int32_t leftX, leftY;
     int32_t rightX, rightY;
     int32_t dragMouseX = 0, dragMouseY = 0, dragThumbPos = 0;
-    void (*onChange)(int value) = nullptr;
+    Callback<void(int value)> onChange;
 
     // Covers (x1, y)-(x2, y + 16) directly in the window. A reversed range is taken the right
     // way round.
@@ -77,7 +79,7 @@ public:
     float elapsed = 0.0f;
     bool firstStep = false;
     int32_t dragMouse = 0, dragThumbPos = 0;
-    void (*onChange)(int value) = nullptr;
+    Callback<void(int value)> onChange;
 
     int GetValue() const { return value; }
     void SetValue(int v);

@@ -200,16 +200,16 @@ void TextBox::Scan() {
         Redraw();
     }
     if (focusLost && onFocusLost && !byEnter) {
-        onFocusLost(&text);
+        Fire(onFocusLost, &text);
         return;
     }
     if (!focused) return;
 
     FrameWindow* w = window;
     if (onChar && IsText(w->lastChar, w->charFlags) &&
-        !Survives(this, [&] { onChar(reinterpret_cast<char*>(&w->lastChar), w->charFlags); }))
+        !Survives(this, [&] { Fire(onChar, reinterpret_cast<char*>(&w->lastChar), w->charFlags); }))
         return;
-    if (onKey && w->lastKey && !Survives(this, [&] { onKey(&w->lastKey, w->keyFlags); })) return;
+    if (onKey && w->lastKey && !Survives(this, [&] { Fire(onKey, &w->lastKey, w->keyFlags); })) return;
 
     bool edited = false;
     if (IsText(w->lastChar, w->charFlags)) edited = TypeChar(static_cast<char>(w->lastChar));
@@ -230,5 +230,5 @@ void TextBox::Action() {
     // Enter takes the focus first and then calls this; that loss is reported here, not again
     // through onFocusLost on the next scan.
     if (!focused && wasFocused) enterTookFocus = true;
-    if (onAction) onAction(&text);
+    Fire(onAction, &text);
 }

@@ -2,6 +2,8 @@
 // horizontal scrolling or a width limit, masked input, and callbacks that may filter keys.
 #pragma once
 
+#include "gui/callback.h"
+
 #include "gui/child.h"
 #include "gui/string.h"
 
@@ -17,10 +19,10 @@ public:
     char maskChar = '*';
     int32_t maxWidth = 0;            // x2 - 7 - x1
     String text;
-    void (*onChar)(char* c, int flags) = nullptr;          // may replace *c, or set it to 0
-    void (*onKey)(unsigned char* code, int flags) = nullptr;  // likewise for the key code
-    void (*onAction)(String* text) = nullptr;              // Enter
-    void (*onFocusLost)(String* text) = nullptr;           // any other loss of the focus
+    Callback<void(char* c, int flags)> onChar;          // may replace *c, or set it to 0
+    Callback<void(unsigned char* code, int flags)> onKey;  // likewise for the key code
+    Callback<void(String* text)> onAction;              // Enter
+    Callback<void(String* text)> onFocusLost;           // any other loss of the focus
 
     TextBox(int x1, int y1, int x2, int y2, FrameWindow* window, const char* text, bool limitToWidth);
 

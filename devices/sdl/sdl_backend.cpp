@@ -52,6 +52,12 @@ struct SdlState {
     bool fullScreen = false;
     bool borderless = false;          // full screen as a borderless window (no window manager)
     SDL_Rect restore{0, 0, 0, 0};     // the window's place before that
+    // The decorations the window was last fitted with, and the size it was given then: a window
+    // manager tells its decorations when it gets round to it, often after the window is shown.
+    int fittedBorders[4] = {0, 0, 0, 0};
+    int fittedW = 0;
+    int fittedH = 0;
+    uint64_t fittedAt = 0;  // SDL ticks
     bool enterSwallowed = false;  // the Return of an Alt+Enter, until its release
     // Pointer
     bool mouseOn = false;
@@ -211,6 +217,7 @@ void DestroyWindow() {
     gSdl.window = nullptr;
     gSdl.fullScreen = false;
     gSdl.borderless = false;
+    gSdl.fittedW = gSdl.fittedH = 0;
     gSdl.vsync = 0;
     gSdl.enterSwallowed = false;
     gSdl.havePointer = false;
@@ -331,6 +338,36 @@ void FitWindowToDesktop(int width, int height) {
     FitWindowSize(width, height, roomW, roomH, &w, &h);
     SDL_SetWindowSize(gSdl.window, w, h);
     SDL_SetWindowPosition(gSdl.window, usable.x + left + (roomW - w) / 2, usable.y + top + (roomH - h) / 2);
+    gSdl.fittedBorders[0] = top;
+    gSdl.fittedBorders[1] = left;
+    gSdl.fittedBorders[2] = bottom;
+    gSdl.fittedBorders[3] = right;
+    gSdl.fittedW = w;
+    gSdl.fittedH = h;
+    gSdl.fittedAt = SDL_GetTicks64();
+}
+
+// For this long after a fit the idle wait wakes now and then to look at the decorations: their
+// arrival makes no event of its own.
+constexpr uint64_t kBorderSettleMs = 2000;
+constexpr int kBorderPollMs = 50;
+
+bool BordersSettling() { return gSdl.fittedW > 0 && SDL_GetTicks64() - gSdl.fittedAt < kBorderSettleMs; }
+
+// Fits the window again when its decorations became known, or changed, after it was fitted;
+// not once the user has sized it, nor in full screen.
+void RefitForNewBorders() {
+    if (gSdl.window == nullptr || gSdl.fullScreen || gSdl.fittedW <= 0 || gSdl.width <= 0) return;
+    int b[4] = {0, 0, 0, 0};
+    if (SDL_GetWindowBordersSize(gSdl.window, &b[0], &b[1], &b[2], &b[3]) != 0) return;
+    if (std::equal(b, b + 4, gSdl.fittedBorders)) return;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(gSdl.window, &w, &h);
+    if (w != gSdl.fittedW || h != gSdl.fittedH) {
+        gSdl.fittedW = 0;  // sized by someone else: left alone from now on
+        return;
+    }
+    FitWindowToDesktop(gSdl.width, gSdl.height);
 }
 
 int OpenDisplay(int width, int height, int bitsPerPixel) {
@@ -537,6 +574,7 @@ void KeyEvent(const SDL_KeyboardEvent& key) {
 void PumpEvents() {
     if (!VideoReady()) return;
     SDL_Event e;
+    RefitForNewBorders();
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
             case SDL_QUIT: RequestHostQuit(); break;
@@ -598,11 +636,14 @@ void WaitEvents(int64_t timeoutNs) {
             }
             ms = static_cast<int>(std::min<int64_t>(left / 1000000 - 1, 1000000));
         }
+        const bool settling = BordersSettling();
+        if (settling) ms = ms < 0 ? kBorderPollMs : std::min(ms, kBorderPollMs);
         const int pending = SDL_WaitEventTimeout(nullptr, ms);
         // A wait that finds nothing leaves SDL's end-of-poll marker behind; the next poll would
         // stop at it before the events that came after.
         SDL_FlushEvent(SDL_POLLSENTINEL);
         if (pending) return;
+        if (settling) RefitForNewBorders();
     }
 }
 

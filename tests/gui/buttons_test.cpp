@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "devices/keyboard.h"
 #include "gui/boxes.h"
 #include "graphics/surface.h"
@@ -370,3 +373,25 @@ TEST_F(ButtonTest, FocusedImageButtonShowsTheDottedFrameOnlyWhenAskedTo) {
 }
 
 }  // namespace
+
+// A callback is any callable: a lambda carries its own context, and it may destroy the button
+// (and so the callback itself) and still use that context afterwards.
+TEST_F(ButtonTest, ALambdaCallbackCarriesItsContextAndMayDestroyItsButton) {
+    struct Tally {
+        std::vector<std::string> log;
+    } tally;
+    auto* b = new Button(10, 10, 90, 35, w, "Ok", false, false);
+    const std::string name = std::string(40, 'x');  // long enough to live outside the callable
+    b->onAction = [&tally, b, name] {
+        delete b;
+        tally.log.push_back(name);  // after its own holder is gone
+    };
+    MoveToClient(50, 20);
+    h.Press();
+    h.Frame();
+    h.Release();
+    h.Frame();
+    ASSERT_EQ(tally.log.size(), 1u);
+    EXPECT_EQ(tally.log[0], name);
+    h.Frame();  // the window scans on without the button
+}

@@ -323,11 +323,14 @@ TEST_F(TextBoxTest, WidthLimitRefusesACharacterThatWouldReachTheFieldWidth) {
     // A text given or assigned is cut the same way.
     auto* cut = new TextBox(10, 50, 58, 75, w, "aaaaaaaaaa", true);
     EXPECT_EQ(std::string(cut->text.Text()), "aaaaa");
-    cut->text = "bbbbbbbbbbbb";
+    cut->text = "mmmmmmmmmmmm";
     h.Frame();
-    EXPECT_GT(cut->text.Length(), 0);
-    EXPECT_LT(cut->text.Length(), 12);
-    EXPECT_LT(model::Hello().Measure(cut->text.Text()), 41);
+    // As many as stay narrower than the limit.
+    std::string fits;
+    while (model::Hello().Measure(fits + "m") < 41) fits += "m";
+    ASSERT_FALSE(fits.empty());
+    EXPECT_EQ(std::string(cut->text.Text()), fits);
+    EXPECT_TRUE(OnScreen(h, w, FieldPicture(10, 50, 58, 75, fits, 0, -1)));
 }
 
 TEST_F(TextBoxTest, WidthLimitOfFieldsTooNarrowForAnyCharacter) {

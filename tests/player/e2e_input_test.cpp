@@ -217,6 +217,28 @@ TEST_F(InputE2e, PictureSizeChangesMidStream) {
     }
 }
 
+// A hole of 64 GiB after the clip (a sparse file reads as zeros) ends the stream a bounded read
+// into it: the player goes back to its window and reads keys, instead of reading zeros for
+// minutes in one frame step.
+TEST_F(InputE2e, AHugeHoleEndsTheStream) {
+    const std::string es = Clip("small.m2v");  // 10 pictures
+    const fs::path file = dir / "hole.m2v";
+    WriteFile(file, es);
+    fs::resize_file(file, es.size() + (uint64_t{64} << 30));
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::app);
+        out << es;
+    }
+    Script script;
+    script.Screenshot(12 * 16);
+    script.Exit(12 * 20);
+    const RunResult r = Run("hole.m2v", script, kPlain);
+    EXPECT_EQ(r.status, 0) << r.output;
+    const Image shot = fsref::ReadBmp((dir / "VORNPLYR.BMP").string());
+    ASSERT_EQ(shot.width, 640);
+    EXPECT_EQ(shot.At(100, 100), 0x03EF) << "not the window's desktop";
+}
+
 // What the player cannot show is refused at open with the message, instead of garbage on the
 // screen: sample sizes and planes the conversion does not read, frames over the size limit, and
 // files that are no regular files (a FIFO would block the open, a device never end).

@@ -68,7 +68,7 @@ struct Rgb {
 class XvfbTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        if (Shell("{ command -v Xvfb && command -v xdotool && command -v import && command -v ffmpeg; } >/dev/null") != 0) {
+        if (Shell("{ command -v Xvfb && command -v xdotool && command -v import && command -v ffmpeg && command -v python3; } >/dev/null") != 0) {
             return;
         }
         char tmpl[] = "/tmp/vorn_xvfb_clips_XXXXXX";
@@ -84,7 +84,7 @@ protected:
     }
 
     void SetUp() override {
-        if (!ready) GTEST_SKIP() << "Xvfb, xdotool, import or ffmpeg missing";
+        if (!ready) GTEST_SKIP() << "Xvfb, xdotool, import, ffmpeg or python3 missing";
         char tmpl[] = "/tmp/vorn_xvfb_XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir = tmpl;
@@ -118,7 +118,35 @@ protected:
         ASSERT_FALSE(number.empty()) << "Xvfb did not start";
         display = ":" + number;
     }
+    // Decorations for every window mapped from now on ("LEFT,RIGHT,TOP,BOTTOM", or "none") and
+    // the desktop's work area ("X,Y,W,H", or empty for the whole screen).
+    void StartDesktop(const std::string& extents, const std::string& workArea) {
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        frames = fork();
+        ASSERT_GE(frames, 0);
+        if (frames == 0) {
+            close(fds[0]);
+            dup2(fds[1], 1);
+            setenv("DISPLAY", display.c_str(), 1);
+            const char* area = workArea.empty() ? nullptr : workArea.c_str();
+            execlp("python3", "python3", VORN_SOURCE_DIR "/tests/player/fake_desktop.py", extents.c_str(), area,
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        std::string line;
+        char c;
+        while (read(fds[0], &c, 1) == 1 && c != '\n') line += c;
+        close(fds[0]);
+        ASSERT_EQ(line, "ready");
+    }
     void StopX() {
+        if (frames > 0) {
+            kill(frames, SIGTERM);
+            waitpid(frames, nullptr, 0);
+            frames = -1;
+        }
         if (xvfb <= 0) return;
         kill(xvfb, SIGTERM);
         waitpid(xvfb, nullptr, 0);
@@ -186,6 +214,17 @@ protected:
         return Geometry{v.count("X") ? v["X"] : -1, v.count("Y") ? v["Y"] : -1, v.count("WIDTH") ? v["WIDTH"] : -1,
                         v.count("HEIGHT") ? v["HEIGHT"] : -1};
     }
+    // The window's place once it is `want`, or as it is after three seconds: the player takes
+    // its events in its own time.
+    Geometry PlaceOnce(const std::string& window, const Geometry& want) {
+        Geometry g;
+        for (int i = 0; i < 60; ++i) {
+            g = Place(window);
+            if (g.x == want.x && g.y == want.y && g.w == want.w && g.h == want.h) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return g;
+    }
     // Keys go to the window under the pointer: there is no window manager to focus it.
     void Keys(const std::string& window, const std::string& keys) {
         X("xdotool mousemove --window " + window + " 5 5");
@@ -212,23 +251,39 @@ protected:
     std::string display;
     pid_t xvfb = -1;
     pid_t player = -1;
+    pid_t frames = -1;
 };
 
-// The first window at the largest whole multiple of 640x480 the desktop holds, or, on a desktop
-// smaller than the mode, the largest size of its aspect that fits; centred. Alt+X still ends it.
+// The first window at the largest whole multiple of 640x480 that the desktop's work area holds
+// with the window's decorations, or, on a desktop smaller than the mode, the largest size of its
+// aspect that fits; centred in the work area. The decorations are told after the window is
+// shown, as a window manager tells them, at once or only later. Alt+X still ends the player.
 TEST_F(XvfbTest, FirstWindowFitsTheDesktop) {
     struct Case {
+        const char* name;
         int screenW, screenH;
-        Geometry want;
+        const char* workArea;  // x, y, w, h; null: the whole screen
+        const char* frame;     // left, right, top, bottom; null: none
+        Geometry want;         // the inside; with decorations X moves the frame's corner there
     };
-    for (const Case c : {Case{1920, 1080, {320, 60, 1280, 960}}, Case{600, 400, {33, 0, 533, 400}},
-                         Case{640, 480, {0, 0, 640, 480}}}) {
-        SCOPED_TRACE(std::to_string(c.screenW) + "x" + std::to_string(c.screenH));
+    const Case cases[] = {
+        {"2x fits", 1920, 1080, nullptr, nullptr, {320, 60, 1280, 960}},
+        {"exactly 1x", 640, 480, nullptr, nullptr, {0, 0, 640, 480}},
+        {"smaller than the mode", 600, 400, nullptr, nullptr, {33, 0, 533, 400}},
+        {"panels", 1300, 1000, "0,40,1300,950", nullptr, {330, 275, 640, 480}},
+        {"title bar", 1300, 980, nullptr, "0,0,30,0", {330, 235, 640, 480}},
+        {"title bar told late", 1300, 980, nullptr, "0,0,30,0@0.3", {330, 235, 640, 480}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         StartX(c.screenW, c.screenH);
+        if (c.workArea != nullptr || c.frame != nullptr) {
+            StartDesktop(c.frame != nullptr ? c.frame : "none", c.workArea != nullptr ? c.workArea : "");
+        }
         StartPlayer("", "");
         const std::string window = Window();
         ASSERT_FALSE(window.empty()) << ReadFile(dir / "stderr.txt");
-        const Geometry g = Place(window);
+        const Geometry g = PlaceOnce(window, c.want);
         EXPECT_EQ(g.w, c.want.w);
         EXPECT_EQ(g.h, c.want.h);
         EXPECT_EQ(g.x, c.want.x);
@@ -257,15 +312,21 @@ TEST_F(XvfbTest, AltEnterWithoutAWindowManagerAndIntegerScale) {
         const Geometry before = Place(window);
         EXPECT_EQ(before.w, 640);
         Keys(window, "alt+Return");
-        const Geometry full = Place(window);
+        const Geometry full = PlaceOnce(window, Geometry{0, 0, 1000, 700});
         EXPECT_EQ(full.x, 0);
         EXPECT_EQ(full.y, 0);
         EXPECT_EQ(full.w, 1000);
         EXPECT_EQ(full.h, 700);
 
-        const std::vector<Rgb> screen = Screen(1000, 700);
-        ASSERT_EQ(screen.size(), 1000u * 700u);
+        // Read again until the picture is drawn at its new size.
+        std::vector<Rgb> screen;
         auto at = [&](int x, int y) { return screen[static_cast<size_t>(y) * 1000 + x]; };
+        for (int i = 0; i < 30; ++i) {
+            screen = Screen(1000, 700);
+            ASSERT_EQ(screen.size(), 1000u * 700u);
+            if (!at(c.left + 1, 200).Black() && !at(300, c.top + 1).Black()) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
         // Just inside and just outside each side of the picture, away from the cursor.
         const int right = 1000 - c.left, bottom = 700 - c.top;
         EXPECT_FALSE(at(c.left + 1, 200).Black()) << "left edge";
@@ -282,7 +343,7 @@ TEST_F(XvfbTest, AltEnterWithoutAWindowManagerAndIntegerScale) {
         }
 
         Keys(window, "alt+Return");
-        const Geometry back = Place(window);
+        const Geometry back = PlaceOnce(window, before);
         EXPECT_EQ(back.x, before.x);
         EXPECT_EQ(back.y, before.y);
         EXPECT_EQ(back.w, before.w);
