@@ -108,31 +108,31 @@ double BestTimed(Scene& s, const Op& op, int steps = 200, int rounds = 7) {
     return best;
 }
 
+// Prepares op on the scene; false, with the benchmark skipped, when the scene could not be set up
+// or the input did not reach its list.
+bool Engage(benchmark::State& state, Scene& s, const Op& op, const char* noScene, const char* notReached) {
+    if (!s.Ok()) {
+        state.SkipWithError(noScene);
+        return false;
+    }
+    op.prepare(s);
+    if (!op.engaged(s)) {
+        state.SkipWithError(notReached);
+        return false;
+    }
+    return true;
+}
+
 void RunAgainstSmall(benchmark::State& state, const Op& op) {
     double small = 0;
     {
         Scene s(kSmall);
-        if (!s.Ok()) {
-            state.SkipWithError("cannot set up the 100-item list");
+        if (!Engage(state, s, op, "cannot set up the 100-item list", "the input did not reach the 100-item list"))
             return;
-        }
-        op.prepare(s);
-        if (!op.engaged(s)) {
-            state.SkipWithError("the input did not reach the 100-item list");
-            return;
-        }
         small = BestTimed(s, op);
     }
     Scene s(kBig);
-    if (!s.Ok()) {
-        state.SkipWithError("cannot set up the 100,000-item list");
-        return;
-    }
-    op.prepare(s);
-    if (!op.engaged(s)) {
-        state.SkipWithError("the input did not reach the list");
-        return;
-    }
+    if (!Engage(state, s, op, "cannot set up the 100,000-item list", "the input did not reach the list")) return;
     double total = 0;
     for (auto _ : state) {
         op.untimed(s);
