@@ -67,6 +67,18 @@ int32_t BarThumbPos(int32_t range, int32_t thumbSize, int32_t first, int32_t cou
     return std::min(Scale(range - thumbSize, first, count - visible), range - thumbSize);
 }
 
+bool DragBarThumb(int32_t range, int32_t thumbSize, int32_t wanted, int32_t count, int32_t visible, int32_t* first,
+                  int32_t* thumbPos) {
+    const int32_t travel = range - thumbSize;
+    if (travel <= 0) return false;
+    const int32_t p = std::clamp(wanted, 0, travel);
+    if (p == *thumbPos) return false;
+    const int32_t span = count - visible;
+    *first = span > 0 ? static_cast<int32_t>(static_cast<int64_t>(p) * span / travel) : 0;
+    *thumbPos = BarThumbPos(range, thumbSize, *first, count, visible);
+    return true;
+}
+
 void DrawVtBarParts(GuiKit* kit, int upX, int upY, int downX, int downY, int thumbPos, int thumbSize,
                     bool upLit, bool downLit) {
     DrawArrowButtonUp(kit, upX, upY, upLit);
