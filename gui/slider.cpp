@@ -30,6 +30,20 @@ int32_t Scale(int64_t a, int64_t b, int64_t c) {
     return static_cast<int32_t>(a * b / c);
 }
 
+// The end of a scan of a slider or bar: the application may write the value directly, so it is
+// kept inside the range, and one other than the value last reported is reported, the thumb
+// following it however it changed. True when reported: the callback may have destroyed the bar.
+template <class Bar, class PlaceThumb>
+bool ReportNewValue(Bar* bar, PlaceThumb placeThumb) {
+    bar->value = std::clamp(bar->value, bar->min, bar->max);
+    if (bar->value == bar->lastValue) return false;
+    placeThumb();
+    bar->lastValue = bar->value;
+    bar->Redraw();
+    Fire(bar->onChange, bar->value);
+    return true;
+}
+
 } // namespace
 
 void StartRepeat(FrameClock* clock, int32_t* position, float* elapsed, bool* firstStep) {
@@ -218,16 +232,7 @@ void HzSlider::Scan() {
         redraw = true;
     }
 
-    // The application may write the value directly; it is kept inside the range.
-    value = std::clamp(value, min, max);
-    if (value != lastValue) {
-        // The thumb follows the value, however it changed: the thumb has moved.
-        PlaceThumb();
-        lastValue = value;
-        Redraw();
-        Fire(onChange, value);
-        return;
-    }
+    if (ReportNewValue(this, [this] { PlaceThumb(); })) return;
     if (redraw) Redraw();
 }
 
@@ -438,13 +443,6 @@ void ScrollBar::Scan() {
         redraw = true;
     }
 
-    value = std::clamp(value, min, max);
-    if (value != lastValue) {
-        PlaceThumb();
-        lastValue = value;
-        Redraw();
-        Fire(onChange, value);
-        return;
-    }
+    if (ReportNewValue(this, [this] { PlaceThumb(); })) return;
     if (redraw) Redraw();
 }
