@@ -16,12 +16,7 @@ namespace {
 
 constexpr unsigned char kKeyEnter = 0x1C;
 constexpr unsigned char kKeyPadEnter = 0x9C;
-constexpr unsigned char kKeyHome = 0xC7;
-constexpr unsigned char kKeyUp = 0xC8;
-constexpr unsigned char kKeyPageUp = 0xC9;
-constexpr unsigned char kKeyEnd = 0xCF;
 constexpr unsigned char kKeyDown = 0xD0;
-constexpr unsigned char kKeyPageDown = 0xD1;
 constexpr unsigned char kKeyPadDown = 0x50;
 
 } // namespace
@@ -137,17 +132,12 @@ void FlyListBox::Scan() {
 
     const unsigned char key = handler->lastKey;
     if (key && count > 0) {
-        bool used = true;
-        if (key == kKeyHome) selected = 0;
-        else if (key == kKeyUp) selected = selected > 0 ? selected - 1 : 0;
-        else if (key == kKeyPageUp) selected = std::max(0, selected - visibleRows);
-        else if (key == kKeyEnd) selected = count - 1;
-        else if (key == kKeyDown) selected = std::min(count - 1, selected + 1);
-        else if (key == kKeyPageDown) selected = std::min(count - 1, selected + visibleRows);
-        else used = false;
-        if (used) {
+        // A page here is a whole list of rows, not the list box's one row less.
+        const int to = ListKeyTarget(key, selected, count, std::max(0, selected - visibleRows),
+                                     std::min(count - 1, selected + visibleRows));
+        if (to >= 0) {
             handler->lastKey = 0;
-            selected = std::clamp(selected, 0, count - 1);
+            selected = to;
             ScrollRowIntoView(&first, visibleRows, selected);
         }
     }

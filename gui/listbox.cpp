@@ -39,6 +39,18 @@ bool SquareWavePhase(int hertz, bool previous) {
     return ((static_cast<uint32_t>(TickCount) / divisor) & 1u) != 0;
 }
 
+int ListKeyTarget(unsigned char key, int selected, int count, int pagedUp, int pagedDown) {
+    int to;
+    if (key == kKeyHome) to = 0;
+    else if (key == kKeyUp) to = selected > 0 ? selected - 1 : 0;
+    else if (key == kKeyPageUp) to = pagedUp;
+    else if (key == kKeyEnd) to = count - 1;
+    else if (key == kKeyDown) to = std::min(selected + 1, count - 1);
+    else if (key == kKeyPageDown) to = pagedDown;
+    else return -1;
+    return std::clamp(to, 0, count - 1);
+}
+
 bool ScrollRowIntoView(int32_t* first, int visibleRows, int row) {
     const int before = *first;
     if (row > *first + visibleRows - 1) *first = row - visibleRows + 1;
@@ -253,18 +265,10 @@ void ListBox::Scan() {
     }
 
     if (focused && window->lastKey) {
-        const unsigned char key = window->lastKey;
-        bool used = true;
-        if (key == kKeyHome) selected = 0;
-        else if (key == kKeyUp) selected = selected > 0 ? selected - 1 : 0;
-        else if (key == kKeyPageUp) selected = PagedUp();
-        else if (key == kKeyEnd) selected = count - 1;
-        else if (key == kKeyDown) selected = std::min(selected + 1, count - 1);
-        else if (key == kKeyPageDown) selected = PagedDown();
-        else used = false;
-        if (used) {
+        const int to = ListKeyTarget(window->lastKey, selected, count, PagedUp(), PagedDown());
+        if (to >= 0) {
             window->lastKey = 0;
-            selected = std::clamp(selected, 0, count - 1);
+            selected = to;
             ScrollTo(selected);
             redraw = true;
         }

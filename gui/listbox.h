@@ -20,6 +20,9 @@ void DrawListRows(GuiKit* kit, StrList* items, int x1, int y1, int x2, int y2, i
 StrList* CopyItems(StrList* source);
 // Phase of a square wave at `hertz` changes a second; with no usable rate it flips every call.
 bool SquareWavePhase(int hertz, bool previous);
+// Where a navigation key (Home, Up, Page Up, End, Down, Page Down) moves the selection of a list
+// of count > 0 rows, the page keys to the rows given, kept within the rows; -1 for another key.
+int ListKeyTarget(unsigned char key, int selected, int count, int pagedUp, int pagedDown);
 // Scrolls a list of visibleRows rows from *first on so that row is visible; true when it moved.
 bool ScrollRowIntoView(int32_t* first, int visibleRows, int row);
 // A press held on the rows of a list whose frame spans y1 .. y2: beyond the rows the selection
