@@ -161,13 +161,20 @@ double CopySeconds(StrList& items) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-void BM_Build(benchmark::State& state) {
-    GuiHarness h;
+// The "Files" window the build and open benchmarks put their widget in; null, with the benchmark
+// skipped, when the desktop could not be set up.
+FrameWindow* FilesWindow(benchmark::State& state, GuiHarness& h) {
     if (!h.ok) {
         state.SkipWithError("cannot set up the desktop");
-        return;
+        return nullptr;
     }
-    auto* w = new FrameWindow(0, 0, 400, 300, "Files", h.desktop);
+    return new FrameWindow(0, 0, 400, 300, "Files", h.desktop);
+}
+
+void BM_Build(benchmark::State& state) {
+    GuiHarness h;
+    FrameWindow* w = FilesWindow(state, h);
+    if (!w) return;
     StrList items = Names(kBig);
     double total = 0, copy = 0;
     for (auto _ : state) {
@@ -213,11 +220,8 @@ void BM_ReloadItems(benchmark::State& state) {
 // A combo box of 100,000 items opening its drop-down, which takes its own copy of them.
 void BM_DropDownOpen(benchmark::State& state) {
     GuiHarness h;
-    if (!h.ok) {
-        state.SkipWithError("cannot set up the desktop");
-        return;
-    }
-    auto* w = new FrameWindow(0, 0, 400, 300, "Files", h.desktop);
+    FrameWindow* w = FilesWindow(state, h);
+    if (!w) return;
     StrList items = Names(kBig);
     auto* box = new ComBox(20, 150, 115, 20, w, &items, 0);
     h.Frame();
