@@ -280,7 +280,8 @@ void ListBox::Scan() {
         redraw = true;
     }
 
-    if (thumbDrag && DragBarThumb(Range(), thumbSize, dragThumbPos + dragMouseY - my, count, visibleRows, &first, &thumbPos))
+    if (thumbDrag &&
+        DragBarThumb(Range(), thumbSize, dragThumbPos + dragMouseY - my, count, visibleRows, &first, &thumbPos))
         redraw = true;
 
     if (trackPressed) {

@@ -1,5 +1,5 @@
-// ListBox: a scrolling list of strings with its own vertical scroll bar, selection by mouse and
-// keys and double clicks; the row drawing it shares with the combo box's drop-down.
+// ListBox: a scrolling list of strings with its own scroll bar, selection by mouse, keys and
+// double clicks; and the row drawing, keys and scrolling it shares with the combo box's drop-down.
 #pragma once
 
 #include "gui/callback.h"
