@@ -5,16 +5,18 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <map>
 #include <random>
 #include <vector>
 
+#include "bench/memcpy_peer.h"
 #include "graphics/blit.h"
 #include "graphics/cpu.h"
 #include "graphics/smooth.h"
 #include "graphics/surface.h"
 
 namespace {
+
+using vorn_bench::MemcpySeconds;
 
 struct Frame {
     Surface s{};
@@ -28,26 +30,6 @@ struct Frame {
     Frame& operator=(const Frame&) = delete;
     ~Frame() { FreeSurface(&s); }
 };
-
-// Best per-copy time of a memcpy of `bytes` between two warm buffers, in seconds.
-double MemcpySeconds(size_t bytes) {
-    static std::map<size_t, double> cache;
-    if (auto it = cache.find(bytes); it != cache.end()) return it->second;
-    std::vector<uint8_t> a(bytes, 1), b(bytes, 2);
-    double best = 1e30;
-    for (int round = 0; round < 15; ++round) {
-        const auto start = std::chrono::steady_clock::now();
-        constexpr int copies = 20;
-        for (int i = 0; i < copies; ++i) {
-            std::memcpy(b.data(), a.data(), bytes);
-            benchmark::ClobberMemory();
-        }
-        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        best = std::min(best, took.count() / copies);
-    }
-    cache[bytes] = best;
-    return best;
-}
 
 // Runs body per iteration at the level in range(2), then reports the per-iteration time as a
 // ratio to the frame memcpy.

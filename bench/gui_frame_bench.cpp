@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <vector>
 
+#include "bench/memcpy_peer.h"
 #include "gui/desktop.h"
 #include "tests/gui/harness.h"
 #include "tests/gui/standins.h"
@@ -20,26 +20,7 @@ namespace {
 
 using guitest::GuiHarness;
 using guitest::Patch;
-
-// Best per-copy time of a memcpy of `bytes` between two warm buffers, in seconds.
-double MemcpySeconds(size_t bytes) {
-    static std::map<size_t, double> cache;
-    if (auto it = cache.find(bytes); it != cache.end()) return it->second;
-    std::vector<uint8_t> a(bytes, 1), b(bytes, 2);
-    double best = 1e30;
-    for (int round = 0; round < 15; ++round) {
-        const auto start = std::chrono::steady_clock::now();
-        constexpr int copies = 20;
-        for (int i = 0; i < copies; ++i) {
-            std::memcpy(b.data(), a.data(), bytes);
-            benchmark::ClobberMemory();
-        }
-        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        best = std::min(best, took.count() / copies);
-    }
-    cache[bytes] = best;
-    return best;
-}
+using vorn_bench::MemcpySeconds;
 
 // Best time of copying a w x h rectangle twice between two screen-sized 16-bit pictures, row by
 // row at the screen's stride: what recomposing a window's old and new place costs at the least.

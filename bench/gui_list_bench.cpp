@@ -108,31 +108,31 @@ double BestTimed(Scene& s, const Op& op, int steps = 200, int rounds = 7) {
     return best;
 }
 
+// Prepares op on the scene; false, with the benchmark skipped, when the scene could not be set up
+// or the input did not reach its list.
+bool Engage(benchmark::State& state, Scene& s, const Op& op, const char* noScene, const char* notReached) {
+    if (!s.Ok()) {
+        state.SkipWithError(noScene);
+        return false;
+    }
+    op.prepare(s);
+    if (!op.engaged(s)) {
+        state.SkipWithError(notReached);
+        return false;
+    }
+    return true;
+}
+
 void RunAgainstSmall(benchmark::State& state, const Op& op) {
     double small = 0;
     {
         Scene s(kSmall);
-        if (!s.Ok()) {
-            state.SkipWithError("cannot set up the 100-item list");
+        if (!Engage(state, s, op, "cannot set up the 100-item list", "the input did not reach the 100-item list"))
             return;
-        }
-        op.prepare(s);
-        if (!op.engaged(s)) {
-            state.SkipWithError("the input did not reach the 100-item list");
-            return;
-        }
         small = BestTimed(s, op);
     }
     Scene s(kBig);
-    if (!s.Ok()) {
-        state.SkipWithError("cannot set up the 100,000-item list");
-        return;
-    }
-    op.prepare(s);
-    if (!op.engaged(s)) {
-        state.SkipWithError("the input did not reach the list");
-        return;
-    }
+    if (!Engage(state, s, op, "cannot set up the 100,000-item list", "the input did not reach the list")) return;
     double total = 0;
     for (auto _ : state) {
         op.untimed(s);
@@ -161,13 +161,20 @@ double CopySeconds(StrList& items) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-void BM_Build(benchmark::State& state) {
-    GuiHarness h;
+// The "Files" window the build and open benchmarks put their widget in; null, with the benchmark
+// skipped, when the desktop could not be set up.
+FrameWindow* FilesWindow(benchmark::State& state, GuiHarness& h) {
     if (!h.ok) {
         state.SkipWithError("cannot set up the desktop");
-        return;
+        return nullptr;
     }
-    auto* w = new FrameWindow(0, 0, 400, 300, "Files", h.desktop);
+    return new FrameWindow(0, 0, 400, 300, "Files", h.desktop);
+}
+
+void BM_Build(benchmark::State& state) {
+    GuiHarness h;
+    FrameWindow* w = FilesWindow(state, h);
+    if (!w) return;
     StrList items = Names(kBig);
     double total = 0, copy = 0;
     for (auto _ : state) {
@@ -213,11 +220,8 @@ void BM_ReloadItems(benchmark::State& state) {
 // A combo box of 100,000 items opening its drop-down, which takes its own copy of them.
 void BM_DropDownOpen(benchmark::State& state) {
     GuiHarness h;
-    if (!h.ok) {
-        state.SkipWithError("cannot set up the desktop");
-        return;
-    }
-    auto* w = new FrameWindow(0, 0, 400, 300, "Files", h.desktop);
+    FrameWindow* w = FilesWindow(state, h);
+    if (!w) return;
     StrList items = Names(kBig);
     auto* box = new ComBox(20, 150, 115, 20, w, &items, 0);
     h.Frame();

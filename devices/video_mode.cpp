@@ -41,6 +41,8 @@ struct PageChange {
     int lastRow = -1;
 };
 std::vector<PageChange> gPageChanges;
+// The backend holds one image, that of the page shown last: showing another page changes it all.
+int gLastShownPage = -1;
 
 const HostBackend* Backend() { return ActiveHostBackend(); }
 
@@ -61,6 +63,7 @@ void UpdateAllPalette565() {
 
 void ReleasePages() {
     gPageChanges.clear();
+    gLastShownPage = -1;
     std::free(VideoPages);
     VideoPages = nullptr;
     VideoPageCount = 0;
@@ -82,12 +85,13 @@ void Present(int page, int waitRetrace) {
     int lastRow = VideoPages[page].height - 1;
     if (static_cast<size_t>(page) < gPageChanges.size()) {
         PageChange& change = gPageChanges[page];
-        if (change.tracked) {
+        if (change.tracked && page == gLastShownPage) {
             firstRow = change.firstRow;
             lastRow = change.lastRow;
         }
         change = PageChange{};
     }
+    gLastShownPage = page;
     backend->present(&VideoPages[page], page, gPalette565, waitRetrace || gRetracePending, firstRow,
                      lastRow);
     gRetracePending = 0;
@@ -230,6 +234,7 @@ int SetVideoMode(int width, int height, signed char bitsPerPixel, int pages) {
     VideoPages = array;
     VideoPageCount = pages;
     gPageChanges.assign(static_cast<size_t>(pages), PageChange{});
+    gLastShownPage = -1;
     CurrentPage = 0;
     SelectSurface(&VideoPages[0]);
 

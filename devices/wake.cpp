@@ -22,6 +22,17 @@ void RequestWakeAt(uint32_t tick) {
 
 void RequestRedraw() { RequestWakeAt(TickCount); }
 
+void RequestWakeAtPhaseFlip(uint32_t period) {
+    if (period == 0) return;
+    const uint32_t now = TickCount;
+    RequestWakeAt(now - now % period + period);
+}
+
+void RequestWakeAtClockUnit(const FrameClock* clock, int32_t unit) {
+    uint32_t tick = 0;
+    if (FrameClockDueTick(clock, unit, &tick)) RequestWakeAt(tick);
+}
+
 int TakeWakeRequest(uint32_t* tick) {
     const bool requested = gRequested;
     *tick = requested ? gEarliest : 0;

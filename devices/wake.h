@@ -20,6 +20,12 @@
 // wait at once. Ticks are TickCount values and compare modulo 2^32 (up to 2^31 ahead).
 void RequestWakeAt(uint32_t tick);
 void RequestRedraw();
+// The usual shapes of the above. A look that flips with (TickCount / period) & 1, as a blinking
+// caret or a pressed arrow's phase does: wakes when TickCount / period next changes (period 0:
+// nothing). A repeat or animation run by a frame clock: wakes when it reaches `unit` (nothing
+// when it never will).
+void RequestWakeAtPhaseFlip(uint32_t period);
+void RequestWakeAtClockUnit(const struct FrameClock* clock, int32_t unit);
 
 // The loop's side. The earliest tick asked for since the last call in *tick (1), or 0 when
 // nothing was asked; the requests are forgotten either way.

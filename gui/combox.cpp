@@ -7,6 +7,7 @@
 
 #include "devices/keyboard.h"
 #include "devices/mouse.h"
+#include "devices/wake.h"
 #include "gui/kit.h"
 #include "gui/listbox.h"
 #include "gui/slider.h"
@@ -16,31 +17,8 @@ namespace {
 
 constexpr unsigned char kKeyEnter = 0x1C;
 constexpr unsigned char kKeyPadEnter = 0x9C;
-constexpr unsigned char kKeyHome = 0xC7;
-constexpr unsigned char kKeyUp = 0xC8;
-constexpr unsigned char kKeyPageUp = 0xC9;
-constexpr unsigned char kKeyEnd = 0xCF;
 constexpr unsigned char kKeyDown = 0xD0;
-constexpr unsigned char kKeyPageDown = 0xD1;
 constexpr unsigned char kKeyPadDown = 0x50;
-
-// Phase of a square wave at `hertz` changes a second; with no usable rate it flips every call.
-bool Phase(int hertz, bool previous) {
-    const uint32_t divisor = TickRate / static_cast<uint32_t>(hertz);
-    if (divisor == 0) return !previous;
-    return ((static_cast<uint32_t>(TickCount) / divisor) & 1u) != 0;
-}
-
-StrList* CopyOf(StrList* source) {
-    StrList* copy = new (std::nothrow) StrList;
-    if (!copy || !source) return copy;
-    const int n = source->Count();
-    for (int i = 0; i < n; ++i) {
-        String* s = source->Get(i);
-        if (s) copy->Add(s->Text());
-    }
-    return copy;
-}
 
 } // namespace
 
@@ -48,7 +26,7 @@ StrList* CopyOf(StrList* source) {
 
 FlyListBox::FlyListBox(int x, int y, int w, int h, Desktop* desk, StrList* source)
     : FlyObj(x, y, w, h, desk) {
-    items = CopyOf(source);
+    items = CopyItems(source);
     if (items) items->TakeChanged();
     rowHeight_ = CurrentFont.lineHeight + 1;
     visibleRows = std::max(1, ((y2 - 5) - y1) / rowHeight_);
@@ -126,7 +104,7 @@ void FlyListBox::Scan() {
             dragMouseY = my;
             dragThumbPos = thumbPos;
         }
-        repeatPhase = Phase(listPressed ? 8 : 16, repeatPhase);
+        repeatPhase = SquareWavePhase(listPressed ? 8 : 16, repeatPhase);
         repeatFirst = true;
     }
 
@@ -155,44 +133,23 @@ void FlyListBox::Scan() {
 
     const unsigned char key = handler->lastKey;
     if (key && count > 0) {
-        bool used = true;
-        if (key == kKeyHome) selected = 0;
-        else if (key == kKeyUp) selected = selected > 0 ? selected - 1 : 0;
-        else if (key == kKeyPageUp) selected = std::max(0, selected - visibleRows);
-        else if (key == kKeyEnd) selected = count - 1;
-        else if (key == kKeyDown) selected = std::min(count - 1, selected + 1);
-        else if (key == kKeyPageDown) selected = std::min(count - 1, selected + visibleRows);
-        else used = false;
-        if (used) {
+        // A page here is a whole list of rows, not the list box's one row less.
+        const int to = ListKeyTarget(key, selected, count, std::max(0, selected - visibleRows),
+                                     std::min(count - 1, selected + visibleRows));
+        if (to >= 0) {
             handler->lastKey = 0;
-            selected = std::clamp(selected, 0, count - 1);
-            if (selected < first) first = selected;
-            if (selected > first + visibleRows - 1) first = selected + 1 - visibleRows;
+            selected = to;
+            ScrollRowIntoView(&first, visibleRows, selected);
         }
     }
 
     if (left) {
-        const int travel = Range() - thumbSize;
-        if (thumbDrag && travel > 0) {
-            const int p = std::clamp(dragThumbPos + dragMouseY - my, 0, travel);
-            if (p != thumbPos) {
-                const int span = count - visibleRows;
-                first = span > 0 ? static_cast<int>(static_cast<int64_t>(p) * span / travel) : 0;
-                thumbPos = BarThumbPos(Range(), thumbSize, first, count, visibleRows);
-            }
+        // The parts are pressed one at a time.
+        if (thumbDrag) {
+            DragBarThumb(Range(), thumbSize, dragThumbPos + dragMouseY - my, count, visibleRows, &first, &thumbPos);
         } else if (listPressed && count > 0) {
-            if (my > y2 - 3 || my < y1 + 3) {
-                const bool phase = Phase(8, repeatPhase);
-                if (phase != repeatPhase) {
-                    repeatPhase = phase;
-                    if (my > y2 - 3) selected = std::max(0, selected - 1);
-                    else selected = std::min(count - 1, selected + 1);
-                    if (selected < first) first = selected;
-                    if (selected > first + visibleRows - 1) first = selected + 1 - visibleRows;
-                }
-            } else {
-                selected = std::clamp((y2 - my - 3) / rowHeight_ + first, first, std::max(first, lastVisible));
-            }
+            FollowRowsPress(my, y1, y2, rowHeight_, count, visibleRows, std::max(first, lastVisible), &first, &selected,
+                            &repeatPhase);
         } else if (upArrow || downArrow) {
             const bool over = upArrow ? PointInRect(upX, upY, upX + 12, upY + 12, mx, my)
                                       : PointInRect(downX, downY, downX + 12, downY + 12, mx, my);
@@ -201,7 +158,7 @@ void FlyListBox::Scan() {
                 repeatFirst = false;
                 step = true;
             } else {
-                const bool phase = Phase(16, repeatPhase);
+                const bool phase = SquareWavePhase(16, repeatPhase);
                 if (phase != repeatPhase) {
                     repeatPhase = phase;
                     step = true;
@@ -247,7 +204,7 @@ void FlyListBox::Scan() {
 
 ComBox::ComBox(int x, int y, int width, int height, FrameWindow* owner, StrList* source, int initial)
     : Child(x, y, x + width, y + height, owner, nullptr) {
-    items = CopyOf(source);
+    items = CopyItems(source);
     shownText = new (std::nothrow) String;
     const int count = items ? items->Count() : 0;
     if (initial >= 0 && initial < count) {

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "devices/mouse.h"
+#include "devices/wake.h"
 #include "gui/desktop.h"
 #include "gui/kit.h"
 #include "gui/slider.h"
@@ -20,14 +21,62 @@ constexpr unsigned char kKeyEnd = 0xCF;
 constexpr unsigned char kKeyDown = 0xD0;
 constexpr unsigned char kKeyPageDown = 0xD1;
 
-// Phase of a square wave at `hertz` changes a second; with no usable rate it flips every call.
-bool Phase(int hertz, bool previous) {
+} // namespace
+
+StrList* CopyItems(StrList* source) {
+    StrList* copy = new (std::nothrow) StrList;
+    if (!copy || !source) return copy;
+    const int n = source->Count();
+    for (int i = 0; i < n; ++i) {
+        String* s = source->Get(i);
+        if (s) copy->Add(s->Text());
+    }
+    return copy;
+}
+
+bool SquareWavePhase(int hertz, bool previous) {
     const uint32_t divisor = TickRate / static_cast<uint32_t>(hertz);
-    if (divisor == 0) return !previous;
+    if (divisor == 0) {
+        RequestRedraw();
+        return !previous;
+    }
+    // Asked for while a press repeats: the loop must wake for the next flip.
+    RequestWakeAtPhaseFlip(divisor);
     return ((static_cast<uint32_t>(TickCount) / divisor) & 1u) != 0;
 }
 
-} // namespace
+int ListKeyTarget(unsigned char key, int selected, int count, int pagedUp, int pagedDown) {
+    int to;
+    if (key == kKeyHome) to = 0;
+    else if (key == kKeyUp) to = selected > 0 ? selected - 1 : 0;
+    else if (key == kKeyPageUp) to = pagedUp;
+    else if (key == kKeyEnd) to = count - 1;
+    else if (key == kKeyDown) to = std::min(selected + 1, count - 1);
+    else if (key == kKeyPageDown) to = pagedDown;
+    else return -1;
+    return std::clamp(to, 0, count - 1);
+}
+
+bool ScrollRowIntoView(int32_t* first, int visibleRows, int row) {
+    const int before = *first;
+    if (row > *first + visibleRows - 1) *first = row - visibleRows + 1;
+    if (row >= 0 && row < *first) *first = row;
+    return *first != before;
+}
+
+void FollowRowsPress(int my, int y1, int y2, int rowHeight, int count, int visibleRows, int last, int32_t* first,
+                     int32_t* selected, bool* repeatPhase) {
+    if (my > y2 - 3 || my < y1 + 3) {
+        const bool phase = SquareWavePhase(8, *repeatPhase);
+        if (phase == *repeatPhase) return;
+        *repeatPhase = phase;
+        if (my > y2 - 3) *selected = std::max(0, *selected - 1);
+        else *selected = std::min(count - 1, *selected + 1);
+        ScrollRowIntoView(first, visibleRows, *selected);
+        return;
+    }
+    *selected = std::clamp((y2 - 3 - my) / rowHeight + *first, *first, last);
+}
 
 void DrawListRows(GuiKit* kit, StrList* items, int x1, int y1, int x2, int y2, int first, int visibleRows,
                   int selected, bool dotted) {
@@ -76,14 +125,7 @@ void DrawListRows(GuiKit* kit, StrList* items, int x1, int y1, int x2, int y2, i
 
 ListBox::ListBox(int left, int bottom, int right, int top, FrameWindow* owner, StrList* source)
     : Child(left, bottom, right, top, owner, nullptr) {
-    items = new (std::nothrow) StrList;
-    if (items && source) {
-        const int n = source->Count();
-        for (int i = 0; i < n; ++i) {
-            String* s = source->Get(i);
-            if (s) items->Add(s->Text());
-        }
-    }
+    items = CopyItems(source);
     if (items) items->TakeChanged();
     rowHeight_ = CurrentFont.lineHeight + 1;
     visibleRows = std::max(1, ((y2 - y1) - 6) / rowHeight_);
@@ -107,13 +149,6 @@ void ListBox::ComputeScrollBar() {
     hasScrollBar = count > visibleRows && (x2 - x1) >= 31 && (y2 - y1) >= 65;
     thumbSize = BarThumbSize(Range(), visibleRows, count);
     thumbPos = BarThumbPos(Range(), thumbSize, first, count, visibleRows);
-}
-
-bool ListBox::ScrollTo(int i) {
-    const int before = first;
-    if (i > first + visibleRows - 1) first = i - visibleRows + 1;
-    if (i >= 0 && i < first) first = i;
-    return first != before;
 }
 
 void ListBox::EnsureVisible(int i) {
@@ -230,24 +265,16 @@ void ListBox::Scan() {
             dragMouseY = my;
             dragThumbPos = thumbPos;
         }
-        repeatPhase = Phase(rowsPressed ? 8 : 16, repeatPhase);
+        repeatPhase = SquareWavePhase(rowsPressed ? 8 : 16, repeatPhase);
         StartRepeat(&clock, &clockPosition, &elapsed, &firstStep);
         redraw = true;
     }
 
     if (focused && window->lastKey) {
-        const unsigned char key = window->lastKey;
-        bool used = true;
-        if (key == kKeyHome) selected = 0;
-        else if (key == kKeyUp) selected = selected > 0 ? selected - 1 : 0;
-        else if (key == kKeyPageUp) selected = PagedUp();
-        else if (key == kKeyEnd) selected = count - 1;
-        else if (key == kKeyDown) selected = std::min(selected + 1, count - 1);
-        else if (key == kKeyPageDown) selected = PagedDown();
-        else used = false;
-        if (used) {
+        const int to = ListKeyTarget(window->lastKey, selected, count, PagedUp(), PagedDown());
+        if (to >= 0) {
             window->lastKey = 0;
-            selected = std::clamp(selected, 0, count - 1);
+            selected = to;
             ScrollTo(selected);
             redraw = true;
         }
@@ -259,18 +286,9 @@ void ListBox::Scan() {
         redraw = true;
     }
 
-    const int travel = Range() - thumbSize;
-    if (thumbDrag && travel > 0) {
-        // Only a move of the mouse moves the view: a thumb derived from first would not map
-        // back to the same first.
-        const int p = std::clamp(dragThumbPos + dragMouseY - my, 0, travel);
-        if (p != thumbPos) {
-            const int span = count - visibleRows;
-            first = span > 0 ? static_cast<int>(static_cast<int64_t>(p) * span / travel) : 0;
-            thumbPos = BarThumbPos(Range(), thumbSize, first, count, visibleRows);
-            redraw = true;
-        }
-    }
+    if (thumbDrag &&
+        DragBarThumb(Range(), thumbSize, dragThumbPos + dragMouseY - my, count, visibleRows, &first, &thumbPos))
+        redraw = true;
 
     if (trackPressed) {
         const int steps = RepeatSteps(&clock, &clockPosition, &elapsed, &firstStep);
@@ -293,18 +311,8 @@ void ListBox::Scan() {
     }
 
     if (rowsPressed) {
-        if (my > y2 - 3 || my < y1 + 3) {
-            const bool phase = Phase(8, repeatPhase);
-            if (phase != repeatPhase) {
-                repeatPhase = phase;
-                if (my > y2 - 3) selected = std::max(0, selected - 1);
-                else selected = std::min(count - 1, selected + 1);
-                ScrollTo(selected);
-            }
-        } else {
-            const int last = std::min(count - 1, first + visibleRows - 1);
-            selected = std::clamp((y2 - 3 - my) / rowHeight_ + first, first, last);
-        }
+        FollowRowsPress(my, y1, y2, rowHeight_, count, visibleRows, std::min(count - 1, first + visibleRows - 1),
+                        &first, &selected, &repeatPhase);
     }
 
     if (upPressed || downPressed) {

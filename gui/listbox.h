@@ -1,5 +1,5 @@
-// ListBox: a scrolling list of strings with its own vertical scroll bar, selection by mouse and
-// keys and double clicks; the row drawing it shares with the combo box's drop-down.
+// ListBox: a scrolling list of strings with its own scroll bar, selection by mouse, keys and
+// double clicks; and the row drawing, keys and scrolling it shares with the combo box's drop-down.
 #pragma once
 
 #include "gui/callback.h"
@@ -16,6 +16,20 @@
 // one walk over the visible rows, whatever the length of the list.
 void DrawListRows(GuiKit* kit, StrList* items, int x1, int y1, int x2, int y2, int first, int visibleRows,
                   int selected, bool dotted);
+// A list's own copy of source's strings (empty without a source); null when out of memory.
+StrList* CopyItems(StrList* source);
+// Phase of a square wave at `hertz` changes a second; with no usable rate it flips every call.
+bool SquareWavePhase(int hertz, bool previous);
+// Where a navigation key (Home, Up, Page Up, End, Down, Page Down) moves the selection of a list
+// of count > 0 rows, the page keys to the rows given, kept within the rows; -1 for another key.
+int ListKeyTarget(unsigned char key, int selected, int count, int pagedUp, int pagedDown);
+// Scrolls a list of visibleRows rows from *first on so that row is visible; true when it moved.
+bool ScrollRowIntoView(int32_t* first, int visibleRows, int row);
+// A press held on the rows of a list whose frame spans y1 .. y2: beyond the rows the selection
+// steps toward the mouse at 8 Hz and the view follows it; over them the row under the mouse is
+// selected, kept within *first .. last.
+void FollowRowsPress(int my, int y1, int y2, int rowHeight, int count, int visibleRows, int last, int32_t* first,
+                     int32_t* selected, bool* repeatPhase);
 
 class ListBox : public Child {
 public:
@@ -60,7 +74,7 @@ private:
     int32_t clickRow_ = -1;  // the row the last click in the rows selected, -1 when none
     int Count() const;
     void ComputeScrollBar();
-    bool ScrollTo(int i);  // moves first only; true when it moved
+    bool ScrollTo(int i) { return ScrollRowIntoView(&first, visibleRows, i); }  // moves first only
     int PagedUp() const;
     int PagedDown() const;
     void ClearParts();

@@ -6,6 +6,7 @@
 
 #include "devices/keyboard.h"
 #include "devices/mouse.h"
+#include "devices/wake.h"
 #include "gui/desktop.h"
 #include "gui/kit.h"
 
@@ -30,6 +31,20 @@ int32_t Scale(int64_t a, int64_t b, int64_t c) {
     return static_cast<int32_t>(a * b / c);
 }
 
+// The end of a scan of a slider or bar: the application may write the value directly, so it is
+// kept inside the range, and one other than the value last reported is reported, the thumb
+// following it however it changed. True when reported: the callback may have destroyed the bar.
+template <class Bar, class PlaceThumb>
+bool ReportNewValue(Bar* bar, PlaceThumb placeThumb) {
+    bar->value = std::clamp(bar->value, bar->min, bar->max);
+    if (bar->value == bar->lastValue) return false;
+    placeThumb();
+    bar->lastValue = bar->value;
+    bar->Redraw();
+    Fire(bar->onChange, bar->value);
+    return true;
+}
+
 } // namespace
 
 void StartRepeat(FrameClock* clock, int32_t* position, float* elapsed, bool* firstStep) {
@@ -42,6 +57,8 @@ void StartRepeat(FrameClock* clock, int32_t* position, float* elapsed, bool* fir
 int RepeatSteps(FrameClock* clock, int32_t* position, float* elapsed, bool* firstStep) {
     const int32_t before = *position;
     AdvanceFrameClock(clock, position);
+    // Asked for while a press repeats: the loop must wake for the next unit.
+    RequestWakeAtClockUnit(clock, *position + 1);
     *elapsed = static_cast<float>(FrameClockElapsed(clock));
     int steps = 0;
     if (*firstStep) {
@@ -65,6 +82,18 @@ int32_t BarThumbSize(int32_t range, int32_t visible, int32_t count) {
 int32_t BarThumbPos(int32_t range, int32_t thumbSize, int32_t first, int32_t count, int32_t visible) {
     if (count <= visible || range <= thumbSize || first <= 0) return 0;
     return std::min(Scale(range - thumbSize, first, count - visible), range - thumbSize);
+}
+
+bool DragBarThumb(int32_t range, int32_t thumbSize, int32_t wanted, int32_t count, int32_t visible, int32_t* first,
+                  int32_t* thumbPos) {
+    const int32_t travel = range - thumbSize;
+    if (travel <= 0) return false;
+    const int32_t p = std::clamp(wanted, 0, travel);
+    if (p == *thumbPos) return false;
+    const int32_t span = count - visible;
+    *first = span > 0 ? static_cast<int32_t>(static_cast<int64_t>(p) * span / travel) : 0;
+    *thumbPos = BarThumbPos(range, thumbSize, *first, count, visible);
+    return true;
 }
 
 void DrawVtBarParts(GuiKit* kit, int upX, int upY, int downX, int downY, int thumbPos, int thumbSize,
@@ -206,16 +235,7 @@ void HzSlider::Scan() {
         redraw = true;
     }
 
-    // The application may write the value directly; it is kept inside the range.
-    value = std::clamp(value, min, max);
-    if (value != lastValue) {
-        // The thumb follows the value, however it changed: the thumb has moved.
-        PlaceThumb();
-        lastValue = value;
-        Redraw();
-        Fire(onChange, value);
-        return;
-    }
+    if (ReportNewValue(this, [this] { PlaceThumb(); })) return;
     if (redraw) Redraw();
 }
 
@@ -426,13 +446,6 @@ void ScrollBar::Scan() {
         redraw = true;
     }
 
-    value = std::clamp(value, min, max);
-    if (value != lastValue) {
-        PlaceThumb();
-        lastValue = value;
-        Redraw();
-        Fire(onChange, value);
-        return;
-    }
+    if (ReportNewValue(this, [this] { PlaceThumb(); })) return;
     if (redraw) Redraw();
 }

@@ -18,6 +18,11 @@ int RepeatSteps(FrameClock* clock, int32_t* position, float* elapsed, bool* firs
 // track of range pixels showing visible of count rows from first on.
 int32_t BarThumbSize(int32_t range, int32_t visible, int32_t count);
 int32_t BarThumbPos(int32_t range, int32_t thumbSize, int32_t first, int32_t count, int32_t visible);
+// A dragged thumb: moves it to wanted, kept on its track, and the first row with it; true when it
+// moved. Only a move of the mouse moves the view: a thumb derived from first would not map back
+// to the same first.
+bool DragBarThumb(int32_t range, int32_t thumbSize, int32_t wanted, int32_t count, int32_t visible, int32_t* first,
+                  int32_t* thumbPos);
 // The up arrow at (upX, upY), the track, the down arrow at (downX, downY) and the thumb.
 void DrawVtBarParts(GuiKit* kit, int upX, int upY, int downX, int downY, int thumbPos, int thumbSize,
                     bool upLit, bool downLit);

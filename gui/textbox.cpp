@@ -5,6 +5,7 @@
 
 #include "devices/keyboard.h"
 #include "devices/timer.h"
+#include "devices/wake.h"
 #include "gui/desktop.h"
 #include "gui/kit.h"
 #include "gui/widget_text.h"
@@ -99,6 +100,7 @@ void TextBox::DrawOverlay(Surface* dest) {
     if (!focused) return;
     // Visible on odd tenths of a second; without a timer it stays on.
     const uint32_t phase = TickRate / 10;
+    if (phase != 0) RequestWakeAtPhaseFlip(phase);  // the loop wakes for the next blink
     if (phase != 0 && ((TickCount / phase) & 1u) == 0) return;
     const int ox = view->orgX + window->x1;
     const int oy = view->orgY + window->y1;

@@ -37,8 +37,9 @@ void BuildSharpAxis(int sourceSize, int outputSize, SharpAxis* axis) {
 
 namespace {
 
-uint32_t Widen5(uint32_t v) { return (v << 3) | (v >> 2); }
-uint32_t Widen6(uint32_t v) { return (v << 2) | (v >> 4); }
+// The nearest 8-bit level, as a GPU samples an RGB565 texture: both paths then show the same colours.
+uint32_t Widen5(uint32_t v) { return (v * 255 + 15) / 31; }
+uint32_t Widen6(uint32_t v) { return (v * 255 + 31) / 63; }
 
 // Mixes two host pixels byte by byte: (p * (256 - w) + q * w + 128) / 256.
 inline uint32_t Mix(uint32_t p, uint32_t q, uint32_t w) {

@@ -224,6 +224,48 @@ TEST_F(SdlBackendTest, FullScreenKeepsTheAspectWithBlackBars) {
     EXPECT_EQ(shown[704 * 1024 + 500], 0) << "bar below";
 }
 
+// Only the rows that changed reach the window, scaled at 3.2x with softened block edges; what
+// the window then shows must be what a full redraw of the new image shows.
+TEST_F(SdlBackendTest, ChangedRowsLeaveTheWindowAsAFullRedrawWould) {
+    ASSERT_EQ(SetVideoMode(320, 200, 16, 1), 1);
+    SdlInjectKey(kReturn, 1, 0, 1);
+    SdlInjectKey(kReturn, 0, 0, 1);
+    PumpHostEvents();
+    ASSERT_EQ(SdlFullScreen(), 1);
+    EXPECT_EQ(SdlUsesRenderer(), 0) << "no GPU under the dummy driver: the window surface";
+    Surface image;
+    ASSERT_EQ(NewSurface(&image, 320, 200, 16), 1);
+    auto pixel = [&](int x, int y) -> uint16_t& {
+        return reinterpret_cast<uint16_t*>(image.buffer + static_cast<ptrdiff_t>(y) * image.bytesPerLine)[x];
+    };
+    for (int y = 0; y < 200; ++y) {
+        for (int x = 0; x < 320; ++x) pixel(x, y) = static_cast<uint16_t>((x * 97 + y * 2053) ^ 0x5A5A);
+    }
+    ASSERT_EQ(UpdatePage(0, &image), 1);
+    ShowPage(0);
+    int w = 0, h = 0;
+    const std::vector<uint16_t> first = ReadWindow(&w, &h);
+    ASSERT_EQ(first.size(), 1024u * 768u);
+    for (int y = 90; y <= 93; ++y) {
+        for (int x = 0; x < 320; ++x) pixel(x, y) = static_cast<uint16_t>(~pixel(x, y));
+    }
+    ASSERT_EQ(UpdatePage(0, &image), 1);
+    ShowPage(0);
+    const std::vector<uint16_t> partly = ReadWindow(&w, &h);
+    EXPECT_NE(partly, first);
+    // The same image again changes nothing; then the whole page, as if never shown.
+    ASSERT_EQ(UpdatePage(0, &image), 1);
+    ShowPage(0);
+    EXPECT_EQ(ReadWindow(&w, &h), partly);
+    CopySurfacePixels(&VideoPages[0], &image);
+    ShowPage(0);
+    const std::vector<uint16_t> full = ReadWindow(&w, &h);
+    EXPECT_EQ(partly, full);
+    // Rows far from the change kept what the first image put there.
+    EXPECT_TRUE(std::equal(first.begin(), first.begin() + 64 * 1024 + 1024 * 200, full.begin()));
+    FreeSurface(&image);
+}
+
 TEST_F(SdlBackendTest, KeysArriveAsSet1BytesInOrder) {
     ASSERT_EQ(SetVideoMode(640, 480, 16, 1), 1);
     SdlInjectKey(kA, 1, 0, 0);

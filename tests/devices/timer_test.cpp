@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cstring>
 
+#include "devices/wake.h"
+
 namespace {
 
 // Every test starts with a virtual 300 Hz counter at 0 and leaves no source installed.
@@ -471,6 +473,79 @@ TEST(HostTickSource, FollowsTheMonotonicClock) {
     EXPECT_GE(pos, 1);
     EXPECT_GE(static_cast<int32_t>(clock.position), 1);
     StopTimer();
+}
+
+// The loop sleeps until FrameClockDueTick's answer: one tick early and it wakes to find nothing
+// due (and spins), one late and every frame comes a tick late. So at that tick, and not one
+// before, the clock must report the unit due, at common and awkward rates.
+TEST_F(TimerTest, DueTickIsTheFirstTickAtWhichTheUnitIsDue) {
+    for (float rate : {25.0f, 30.0f, 50.0f, 60.0f, 23.976f, 29.97f, 59.94f, 24.0f, 1.0f, 0.5f, 7.0f, 299.9f,
+                       300.0f, 1000.0f}) {
+        SetVirtualTicks(12345);
+        FrameClock clock;
+        int32_t pos = 0;
+        ASSERT_EQ(StartFrameClock(&clock, &pos, rate), 1);
+        for (int32_t unit = 0; unit <= 400; ++unit) {
+            uint32_t tick = 0;
+            ASSERT_EQ(FrameClockDueTick(&clock, unit, &tick), 1) << "rate " << rate << " unit " << unit;
+            // A fresh copy for each reading: a counter that goes back restarts a clock.
+            if (tick != clock.startTick) {
+                FrameClock early = clock;
+                SetVirtualTicks(tick - 1);
+                AdvanceFrameClock(&early, &pos);
+                ASSERT_LT(pos, unit) << "rate " << rate << " unit " << unit << ": due a tick early";
+            }
+            FrameClock onTime = clock;
+            SetVirtualTicks(tick);
+            AdvanceFrameClock(&onTime, &pos);
+            ASSERT_GE(pos, unit) << "rate " << rate << " unit " << unit << ": not due at its tick";
+        }
+    }
+}
+
+TEST_F(TimerTest, DueTickNeedsATimeBaseAndAForwardRate) {
+    FrameClock clock;
+    int32_t pos = 0;
+    uint32_t tick = 7;
+    ASSERT_EQ(StartFrameClock(&clock, &pos, 0.0f), 1);
+    EXPECT_EQ(FrameClockDueTick(&clock, 1, &tick), 0);
+    EXPECT_EQ(tick, 0u);
+    clock.rate = -25.0f;
+    EXPECT_EQ(FrameClockDueTick(&clock, 1, &tick), 0);
+    // More than 2^31 ticks away cannot be told from a tick that has passed.
+    clock.rate = 0.001f;
+    EXPECT_EQ(FrameClockDueTick(&clock, 10000, &tick), 0);
+    EXPECT_EQ(FrameClockDueTick(nullptr, 1, &tick), 0);
+    clock.rate = 25.0f;
+    StopTimer();
+    EXPECT_EQ(FrameClockDueTick(&clock, 1, &tick), 0);
+}
+
+// With the virtual source nothing moves the counter while the loop sleeps, so no sleep may
+// happen; with the host source a sleep ends at the tick asked for, never before it.
+TEST_F(TimerTest, WaitsForATickOnlyOnTheHostClock) {
+    AdvanceVirtualTicks(10);
+    EXPECT_EQ(HostTicksInstalled(), 0);
+    EXPECT_EQ(NanosecondsUntilTick(TickCount + 300), 0);
+    EXPECT_EQ(NanosecondsSinceTick(TickCount - 300), 0);
+    StopTimer();
+
+    SetTickSource(TickSourceKind::Host);
+    for (uint32_t rate : {300u, 1000u, 977u}) {
+        ASSERT_EQ(StartTimer(rate), 0xFFFFFFFFu);
+        EXPECT_EQ(HostTicksInstalled(), 1);
+        for (uint32_t ahead : {1u, 2u, 3u}) {
+            const uint32_t target = TickCount + ahead;
+            EXPECT_LE(NanosecondsUntilTick(target), int64_t{ahead} * 1000000000 / rate + 1);
+            SleepUntilTick(target);
+            EXPECT_GE(static_cast<int32_t>(TickCount - target), 0) << "rate " << rate << ": woke before the tick";
+            EXPECT_GE(NanosecondsSinceTick(target), 0);
+            EXPECT_EQ(NanosecondsUntilTick(target), 0);
+            // A tick far behind (up to 2^31) counts as passed.
+            EXPECT_EQ(NanosecondsUntilTick(target - 0x40000000u), 0);
+        }
+        StopTimer();
+    }
 }
 
 } // namespace

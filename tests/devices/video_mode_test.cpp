@@ -2,6 +2,8 @@
 // presentation through the backend and the palette's DAC rule.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <utility>
 #include <vector>
 
 #include "devices/backend.h"
@@ -246,6 +248,83 @@ TEST_F(VideoModeTest, WaitVerticalRetraceMakesOnlyTheNextPresentSync) {
     ShowPage(0);
     ShowPage(0);
     EXPECT_EQ(fake.synced, (std::vector<int>{1, 0}));
+}
+
+// The backend is told which rows changed since the page was last shown, so that an unchanged
+// image costs no present and a changed one only its rows.
+TEST_F(VideoModeTest, UpdatePageReportsTheChangedRowsToTheNextPresent) {
+    fake.modes = {Mode(64, 16, 16), Mode(64, 16, 8)};
+    ASSERT_EQ(ProbeVideoModes(), 1);
+    ASSERT_EQ(SetVideoMode(64, 16, 16, 2), 1);
+    Surface image;
+    ASSERT_EQ(NewSurface(&image, 64, 16, 16), 1);
+    auto poke = [&](int x, int y, uint16_t v) {
+        std::memcpy(image.buffer + static_cast<ptrdiff_t>(y) * image.bytesPerLine + x * 2, &v, 2);
+    };
+    const auto none = std::make_pair(16, -1);
+    const auto all = std::make_pair(0, 15);
+
+    std::memset(image.buffer, 0, static_cast<size_t>(image.bytesPerLine) * 16);
+    std::memset(VideoPages[0].buffer, 0, static_cast<size_t>(VideoPages[0].bytesPerLine) * 16);
+    std::memset(VideoPages[1].buffer, 0, static_cast<size_t>(VideoPages[1].bytesPerLine) * 16);
+    ShowPage(0);  // never went through UpdatePage: all of it is new
+    ASSERT_EQ(UpdatePage(0, &image), 1);  // all black, as the page is
+    ShowPage(0);
+    poke(5, 3, 0x1234);
+    poke(63, 7, 0xFFFF);  // the last pixel of a row counts too
+    ASSERT_EQ(UpdatePage(0, &image), 1);
+    ShowPage(0);
+    ShowPage(0);  // shown again without a change
+    // Two updates before one show gather their rows; writing the same again changes nothing.
+    poke(0, 9, 1);
+    ASSERT_EQ(UpdatePage(0, &image), 1);
+    poke(0, 15, 1);
+    ASSERT_EQ(UpdatePage(0, &image), 1);
+    ASSERT_EQ(UpdatePage(0, &image), 1);
+    ShowPage(0);
+    // A write straight into the page after an update: the whole page, since nobody saw it.
+    ASSERT_EQ(UpdatePage(0, &image), 1);
+    VideoPages[0].buffer[0] ^= 1;
+    ShowPage(0);
+    EXPECT_EQ(fake.rows, (std::vector<std::pair<int, int>>{all, none, {3, 7}, all, {9, 15}, none}));
+    EXPECT_EQ(std::memcmp(VideoPages[0].buffer + 3 * VideoPages[0].bytesPerLine + 10, image.buffer + 3 * image.bytesPerLine + 10, 2), 0);
+
+    // Each page keeps its own record, but the display holds only the page shown last: a flip to
+    // the other page shows all of it.
+    fake.rows.clear();
+    ShowPage(0);  // untracked since the last show: all again
+    poke(1, 1, 7);
+    ASSERT_EQ(UpdatePage(1, &image), 1);
+    ShowPage(1);
+    ASSERT_EQ(UpdatePage(1, &image), 1);
+    ShowPage(1);
+    ASSERT_EQ(UpdatePage(0, &image), 1);
+    ShowPage(0);
+    EXPECT_EQ(fake.rows, (std::vector<std::pair<int, int>>{all, all, none, all}));
+
+    // Sizes or depths that differ, pages that do not exist: nothing happens.
+    Surface small;
+    ASSERT_EQ(NewSurface(&small, 32, 16, 16), 1);
+    EXPECT_EQ(UpdatePage(0, &small), 0);
+    EXPECT_EQ(UpdatePage(2, &image), 0);
+    EXPECT_EQ(UpdatePage(-1, &image), 0);
+    EXPECT_EQ(UpdatePage(0, nullptr), 0);
+    FreeSurface(&small);
+
+    // On an 8-bit page a new palette changes every pixel's look.
+    ASSERT_EQ(SetVideoMode(64, 16, 8, 1), 1);
+    Surface indexed;
+    ASSERT_EQ(NewSurface(&indexed, 64, 16, 8), 1);
+    std::memset(indexed.buffer, 0, static_cast<size_t>(indexed.bytesPerLine) * 16);
+    ASSERT_EQ(UpdatePage(0, &indexed), 1);
+    ShowPage(0);
+    ASSERT_EQ(UpdatePage(0, &indexed), 1);
+    const unsigned char entry[4] = {63, 0, 0, 0};
+    SetPalette(0, 1, entry);
+    ShowPage(0);
+    EXPECT_EQ(fake.rows.back(), all);
+    FreeSurface(&indexed);
+    FreeSurface(&image);
 }
 
 TEST_F(VideoModeTest, RefusedDisplayFailsTheMode) {

@@ -13,6 +13,7 @@
 #include "graphics/rect.h"
 #include "graphics/surface.h"
 #include "tests/gui/harness.h"
+#include "tests/gui/list_reports.h"
 #include "text_images/font.h"
 #include "text_images/text.h"
 
@@ -21,25 +22,15 @@ namespace {
 using guitest::ClientToDesktopX;
 using guitest::ClientToDesktopY;
 using guitest::GuiHarness;
+using guitest::Numbered;
+using guitest::Report;
+using guitest::ReportOf;
 
 constexpr uint8_t kHome = 0xC7, kEnd = 0xCF, kUp = 0xC8, kDown = 0xD0, kPageUp = 0xC9, kPageDown = 0xD1;
 constexpr uint8_t kEnter = 0x1C, kTab = 0x0F, kPadDown = 0x50;
 
-struct Report {
-    std::string text;  // "(null)" for a null item
-    int index;
-    bool operator==(const Report& o) const { return text == o.text && index == o.index; }
-};
-std::ostream& operator<<(std::ostream& os, const Report& r) { return os << "(" << r.text << ", " << r.index << ")"; }
-
 std::vector<Report> selects;
-void OnSelect(String* item, int index) { selects.push_back({item ? item->Text() : "(null)", index}); }
-
-StrList Numbered(int n) {
-    StrList list;
-    for (int i = 0; i < n; ++i) list.Add(("item " + std::to_string(i)).c_str());
-    return list;
-}
+void OnSelect(String* item, int index) { selects.push_back(ReportOf(item, index)); }
 
 // The window lies at (0, 0), 400 x 300: client origin (3, 3). The box is at (20, 150), 115 x 20:
 // client (20, 150)-(135, 170), desktop (23, 153)-(138, 173). With the 13-pixel font its

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <algorithm>
 #include <map>
 #include <string>
@@ -18,6 +19,21 @@
 namespace {
 
 constexpr uint16_t kBackground = 0x1234;
+
+using PixelSet = std::map<std::pair<int, int>, uint32_t>;
+
+// The seven theme colours, named for the messages.
+constexpr struct {
+    int32_t GuiKit::*field;
+    const char* name;
+} kTheme[] = {{&GuiKit::black, "black"}, {&GuiKit::white, "white"}, {&GuiKit::activeCaption, "activeCaption"},
+              {&GuiKit::face, "face"},   {&GuiKit::shadow, "shadow"}, {&GuiKit::light, "light"},
+              {&GuiKit::selection, "selection"}};
+
+// The theme of kit against want, in kTheme's order.
+void ExpectTheme(const GuiKit& kit, const int32_t (&want)[std::size(kTheme)]) {
+    for (size_t i = 0; i < std::size(kTheme); ++i) EXPECT_EQ(kit.*kTheme[i].field, want[i]) << kTheme[i].name;
+}
 
 // A 16-bit surface filled with the background, current while the fixture lives.
 class KitTest : public ::testing::Test {
@@ -47,11 +63,18 @@ protected:
         }
         EXPECT_EQ(bad, 0) << what;
     }
+    // The pixels of want in their colours, the background everywhere else.
+    void ExpectPixelSet(const PixelSet& want, const char* what) {
+        ExpectPixels(
+            [&](int x, int y) {
+                auto it = want.find({x, y});
+                return it == want.end() ? uint32_t{kBackground} : it->second;
+            },
+            what);
+    }
     Surface s{};
     GuiKit kit{16, nullptr};
 };
-
-using PixelSet = std::map<std::pair<int, int>, uint32_t>;
 
 // A 45-degree or straight run of pixels from (ax, ay) to (bx, by), as the design lists them.
 void AddRun(PixelSet* set, int ax, int ay, int bx, int by, uint32_t colour) {
@@ -64,13 +87,7 @@ void AddRun(PixelSet* set, int ax, int ay, int bx, int by, uint32_t colour) {
 }
 
 TEST_F(KitTest, SixteenBitThemeAndBar) {
-    EXPECT_EQ(kit.black, 0x0000);
-    EXPECT_EQ(kit.white, 0xFFFF);
-    EXPECT_EQ(kit.activeCaption, 0x000F);
-    EXPECT_EQ(kit.face, 0xA534);
-    EXPECT_EQ(kit.shadow, 0x630C);
-    EXPECT_EQ(kit.light, 0xE71C);
-    EXPECT_EQ(kit.selection, 0x8800);
+    ExpectTheme(kit, {0x0000, 0xFFFF, 0x000F, 0xA534, 0x630C, 0xE71C, 0x8800});
     EXPECT_EQ(kit.stopScan, 0);
     EXPECT_EQ(kit.mouseFree, 1);
     kit.bar(2, 3, 9, 5, kit.face);
@@ -110,12 +127,7 @@ TEST_F(KitTest, FramesMatchTheirRowsAndColumns) {
             AddRun(&want, x1, y1 + 1, x1, y2, kit.*c.outerTL);
             AddRun(&want, x1, y2, x2 - 1, y2, kit.*c.outerTL);
             const std::string what = std::string(c.name) + " " + std::to_string(x1) + "," + std::to_string(y1);
-            ExpectPixels(
-                [&](int x, int y) {
-                    auto it = want.find({x, y});
-                    return it == want.end() ? uint32_t{kBackground} : it->second;
-                },
-                what.c_str());
+            ExpectPixelSet(want, what.c_str());
         }
     }
 }
@@ -145,7 +157,7 @@ TEST_F(KitTest, CheckMarkIsSixDiagonals) {
     AddRun(&want, x + 2, y, x + 6, y + 4, 0);
     AddRun(&want, x + 2, y + 1, x + 6, y + 5, 0);
     AddRun(&want, x + 2, y + 2, x + 6, y + 6, 0);
-    ExpectPixels([&](int px, int py) { return want.count({px, py}) ? 0u : uint32_t{kBackground}; }, "check");
+    ExpectPixelSet(want, "check");
 }
 
 // Arrow pixels: two runs and a point, from the anchor.
@@ -186,12 +198,7 @@ TEST_F(KitTest, ArrowsAreFivePixelTriangles) {
         c.draw(&kit, 7, 6, 0xF800);
         const PixelSet want = ArrowModel(c.dir, 7, 6, 0xF800);
         EXPECT_EQ(want.size(), 9u);
-        ExpectPixels(
-            [&](int x, int y) {
-                auto it = want.find({x, y});
-                return it == want.end() ? uint32_t{kBackground} : it->second;
-            },
-            std::string(1, c.dir).c_str());
+        ExpectPixelSet(want, std::string(1, c.dir).c_str());
     }
 }
 
@@ -257,13 +264,7 @@ TEST(PointInRect, BordersAreInside) {
 TEST(GuiKitDepth, EightBitWithoutPaletteUsesFixedIndices) {
     const GuiKit kit(8, nullptr);
     ASSERT_TRUE(kit.CanDraw());
-    EXPECT_EQ(kit.black, 0);
-    EXPECT_EQ(kit.white, 15);
-    EXPECT_EQ(kit.activeCaption, 1);
-    EXPECT_EQ(kit.face, 7);
-    EXPECT_EQ(kit.shadow, 8);
-    EXPECT_EQ(kit.light, 11);
-    EXPECT_EQ(kit.selection, 4);
+    ExpectTheme(kit, {0, 15, 1, 7, 8, 11, 4});
     // The 8-bit operations draw indices into an 8-bit surface.
     Surface s{};
     ASSERT_EQ(NewSurface(&s, 8, 8, 8), 1);

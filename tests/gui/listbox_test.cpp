@@ -9,31 +9,22 @@
 #include <vector>
 
 #include "tests/gui/harness.h"
+#include "tests/gui/list_reports.h"
 
 namespace {
 
 using guitest::ClientToDesktopX;
 using guitest::ClientToDesktopY;
 using guitest::GuiHarness;
+using guitest::Numbered;
+using guitest::Report;
+using guitest::ReportOf;
 
 constexpr uint8_t kHome = 0xC7, kEnd = 0xCF, kUp = 0xC8, kDown = 0xD0, kPageUp = 0xC9, kPageDown = 0xD1;
 
-struct Report {
-    std::string text;  // "(null)" for a null item
-    int index;
-    bool operator==(const Report& o) const { return text == o.text && index == o.index; }
-};
-std::ostream& operator<<(std::ostream& os, const Report& r) { return os << "(" << r.text << ", " << r.index << ")"; }
-
 std::vector<Report> selects, actions;
-void OnSelect(String* item, int index) { selects.push_back({item ? item->Text() : "(null)", index}); }
-void OnAction(String* item, int index) { actions.push_back({item ? item->Text() : "(null)", index}); }
-
-StrList Numbered(int n) {
-    StrList list;
-    for (int i = 0; i < n; ++i) list.Add(("item " + std::to_string(i)).c_str());
-    return list;
-}
+void OnSelect(String* item, int index) { selects.push_back(ReportOf(item, index)); }
+void OnAction(String* item, int index) { actions.push_back(ReportOf(item, index)); }
 
 // The box used below lies at (10, 10)-(210, 156) in the client area: with the 13-pixel font a
 // row is 14 pixels, so ((156 - 10) - 6) / 14 = 10 rows fit. Its bar: up arrow (196, 142), down

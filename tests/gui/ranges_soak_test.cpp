@@ -16,26 +16,16 @@
 #include "gui/menu.h"
 #include "gui/slider.h"
 #include "tests/gui/harness.h"
+#include "tests/gui/soak.h"
 
 namespace {
 
+using guitest::Dice;
 using guitest::GuiHarness;
+using guitest::Registry;
 
 struct World;
 World* gWorld = nullptr;  // the callbacks are plain functions
-
-// Live objects in creation order, so that a seed replays the same run in every build (an order
-// by address would not).
-template <class T>
-struct Registry {
-    std::vector<T*> items;
-    void insert(T* t) { items.push_back(t); }
-    void erase(T* t) { items.erase(std::remove(items.begin(), items.end(), t), items.end()); }
-    bool empty() const { return items.empty(); }
-    size_t size() const { return items.size(); }
-    auto begin() const { return items.begin(); }
-    auto end() const { return items.end(); }
-};
 
 template <class W>
 class Tracked : public W {
@@ -74,20 +64,15 @@ MenuItem fileItems[] = {{"one", 0, nullptr, 1, Callback}, {"more", 3, subItems, 
 MenuItem barItems[] = {{"File", 4, fileItems, 1, nullptr}, {"Grey", 1, fileItems, 0, nullptr}, {"Edit", 2, subItems, 1, nullptr}};
 MenuItem root = {"", 3, barItems, 1, nullptr};
 
-struct World {
+struct World : Dice {
+    World() : Dice(1) {}
+
     GuiHarness* h = nullptr;
-    std::mt19937 rng{1};
     Registry<SoakWindow> windows;
     Registry<Child> children;
     int callbacks = 0;
     int depth = 0;
 
-    int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); }
-    template <class T>
-    T* Any(const Registry<T>& r) {
-        if (r.empty()) return nullptr;
-        return r.items[static_cast<size_t>(Pick(static_cast<int>(r.size())))];
-    }
     template <class T>
     T* AnyOf() {
         std::vector<T*> found;
