@@ -18,7 +18,7 @@ cmake_args=()
 for arg in "$@"; do
   case "$arg" in
     play|test|build) action=$arg ;;
-    --asan) cmake_args+=(-DVORN_SANITIZE=ON); build_dir=${build_dir:-build-asan} ;;
+    --asan) cmake_args+=(-DVORN_SANITIZE=ON -DVORN_BENCH=OFF); build_dir=${build_dir:-build-asan} ;;
     --werror) cmake_args+=(-DVORN_WERROR=ON) ;;
     -h|--help) sed -n '2,7p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) if [ "$action" = play ] && [ -z "$play_file" ]; then play_file=$arg

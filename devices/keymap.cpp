@@ -14,10 +14,13 @@
 #include "devices/keyboard.h"
 #include "devices/keyboard_internal.h"
 #include "graphics/byte_reader.h"
+#include "text_images/file_bytes.h"
 
 namespace {
 
 constexpr uint32_t kHeaderSize = 64;
+// A map is a few kilobytes; anything near this size is not one.
+constexpr uint64_t kKeyMapMaxBytes = 1u << 20;
 constexpr uint32_t kRuleSize = 20;
 constexpr uint32_t kDeadKeySize = 28;
 
@@ -242,24 +245,11 @@ void ResetActiveKeyMap() { gActive = ActiveMap{}; }
 
 int ReadKeyMapFile(KeyMap** map, const char* fileName) {
     if (map == nullptr || fileName == nullptr) return 0;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(fileName, "rb"), std::fclose);
-    if (!file) return 0;
-    uint8_t header[kHeaderSize];
-    if (std::fread(header, 1, kHeaderSize, file.get()) != kHeaderSize) return 0;
-    if (std::fseek(file.get(), 0, SEEK_END) != 0) return 0;
-    const long size = std::ftell(file.get());
-    if (size < static_cast<long>(kHeaderSize) || static_cast<unsigned long>(size) > std::numeric_limits<uint32_t>::max())
-        return 0;
-    ByteReader r(header, kHeaderSize);
+    WholeFile bytes;
+    if (!ReadWholeFile(fileName, &bytes, kKeyMapMaxBytes) || bytes.size() < kHeaderSize) return 0;
+    ByteReader r(bytes.data(), kHeaderSize);
     r.Skip(4);
-    if (std::memcmp(header, "KMAP", 4) != 0 || r.U32() != static_cast<uint32_t>(size) - kHeaderSize) return 0;
-    std::vector<uint8_t> bytes;
-    try {
-        bytes.resize(static_cast<size_t>(size));
-    } catch (const std::bad_alloc&) {
-        return 0;
-    }
-    if (std::fseek(file.get(), 0, SEEK_SET) != 0 || std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size())
+    if (std::memcmp(bytes.data(), "KMAP", 4) != 0 || r.U32() != static_cast<uint32_t>(bytes.size()) - kHeaderSize)
         return 0;
     KeyMap* loaded = LoadImage(bytes.data(), bytes.size());
     if (loaded == nullptr) return 0;

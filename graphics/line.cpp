@@ -67,24 +67,27 @@ struct Patterned {
 };
 
 // Moves an end point lying outside the view onto its border along the line: x first, then y,
-// the other coordinate following the 20.12 slope and truncated.
-void MoveOntoBorder(int64_t& x, int64_t& y, int64_t slopeYX, int64_t slopeXY) {
+// the other coordinate truncated. Each move is worked out exactly from the end point as given:
+// a move from the first move's truncated point, or through a slope rounded to 20.12, can land
+// many pixels off near a corner or far away, cutting a visible line short or losing it.
+void MoveOntoBorder(int64_t& x, int64_t& y, int64_t dx, int64_t dy) {
     const Surface& cs = CurrentSurface;
-    auto along = [](int64_t distance, int64_t slope) {
-        return static_cast<int64_t>(static_cast<WideInt>(distance) * slope / 4096);
+    const int64_t x0 = x, y0 = y;
+    auto along = [](int64_t distance, int64_t rise, int64_t run) {
+        return static_cast<int64_t>(static_cast<WideInt>(distance) * rise / run);
     };
     if (x < cs.minX) {
-        y += along(cs.minX - x, slopeYX);
+        y = y0 + along(cs.minX - x0, dy, dx);
         x = cs.minX;
     } else if (x > cs.maxX) {
-        y += along(cs.maxX - x, slopeYX);
+        y = y0 + along(cs.maxX - x0, dy, dx);
         x = cs.maxX;
     }
     if (y < cs.minY) {
-        x += along(cs.minY - y, slopeXY);
+        x = x0 + along(cs.minY - y0, dx, dy);
         y = cs.minY;
     } else if (y > cs.maxY) {
-        x += along(cs.maxY - y, slopeXY);
+        x = x0 + along(cs.maxY - y0, dx, dy);
         y = cs.maxY;
     }
 }
@@ -110,10 +113,9 @@ void WalkLine(int64_t x1, int64_t y1, int64_t x2, int64_t y2, Plot& plot) {
         return;
     }
     if (!InView(x1, y1) || !InView(x2, y2)) {
-        const int64_t slopeYX = (y2 - y1) * 4096 / (x2 - x1);
-        const int64_t slopeXY = (x2 - x1) * 4096 / (y2 - y1);
-        MoveOntoBorder(x1, y1, slopeYX, slopeXY);
-        MoveOntoBorder(x2, y2, slopeYX, slopeXY);
+        const int64_t dx = x2 - x1, dy = y2 - y1;
+        MoveOntoBorder(x1, y1, dx, dy);
+        MoveOntoBorder(x2, y2, dx, dy);
         if (!InView(x1, y1) || !InView(x2, y2)) return;
     }
     const int64_t adx = x2 > x1 ? x2 - x1 : x1 - x2;

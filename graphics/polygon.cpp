@@ -20,10 +20,17 @@ using namespace polygon_detail;
 // extent they would not fit, and such polygons are not drawn unless wholly visible.
 constexpr int64_t kMaxClippedExtent = int64_t{1} << 19;
 
+// The list's pointers: the inline array, or the caller's array for a longer polygon.
+PolygonVertex** Corners(PolygonList* list) { return list->allVertices ? list->allVertices : list->vertex; }
+PolygonVertex* const* Corners(const PolygonList* list) {
+    return list->allVertices ? list->allVertices : list->vertex;
+}
+
 bool ListUsable(const PolygonList* list) {
-    if (list == nullptr || list->count < 3 || list->count > kMaxPolygonVertices) return false;
+    if (list == nullptr || list->count < 3) return false;
+    if (list->allVertices == nullptr && list->count > kMaxPolygonVertices) return false;
     for (int i = 0; i < list->count; ++i)
-        if (list->vertex[i] == nullptr) return false;
+        if (Corners(list)[i] == nullptr) return false;
     return true;
 }
 
@@ -34,7 +41,7 @@ int64_t Cross(const PolygonVertex* a, const PolygonVertex* b, const PolygonVerte
 
 // 1: front-facing, -1: back-facing, 0: degenerate (nothing to draw).
 int Facing(const PolygonList* list) {
-    PolygonVertex* const* p = list->vertex;
+    PolygonVertex* const* p = Corners(list);
     const int64_t cross = Cross(p[0], p[1], p[2]);
     if (cross > 0) return 1;
     if (cross < 0) return -1;
@@ -60,7 +67,7 @@ bool OrientForDrawing(PolygonList* list, int mode) {
     if (facing == 0) return false;
     if (facing < 0) {
         if ((mode & TwoSided) == 0) return false;
-        std::reverse(list->vertex, list->vertex + list->count);
+        std::reverse(Corners(list), Corners(list) + list->count);
     }
     return true;
 }
@@ -71,8 +78,8 @@ bool TextureCovers(const Surface* texture, const PolygonList* list, int pixelByt
     if (texture == nullptr || texture->buffer == nullptr || texture->origin == nullptr) return false;
     if (PixelBytes(texture->bitsPerPixel) != pixelBytes) return false;
     for (int i = 0; i < list->count; ++i) {
-        const int64_t ax = int64_t{list->vertex[i]->u} + texture->orgX;
-        const int64_t ay = int64_t{list->vertex[i]->v} + texture->orgY;
+        const int64_t ax = int64_t{Corners(list)[i]->u} + texture->orgX;
+        const int64_t ay = int64_t{Corners(list)[i]->v} + texture->orgY;
         if (ax < 0 || ax >= texture->width || ay < 0 || ay >= texture->height) return false;
     }
     return true;
@@ -95,8 +102,8 @@ enum WalkValues { kWalkX = 0, kWalkTexture = 1, kWalkColour = 2 };
 void WalkEdges(const PolygonList* list, int orgY, int rowLow, int rowHigh, int values) {
     const int n = list->count;
     for (int e = 0; e < n; ++e) {
-        const PolygonVertex* a = list->vertex[(n - e) % n];
-        const PolygonVertex* b = list->vertex[n - e - 1];
+        const PolygonVertex* a = Corners(list)[(n - e) % n];
+        const PolygonVertex* b = Corners(list)[n - e - 1];
         if (a->y == b->y) continue;
         const int side = b->y > a->y ? 0 : 1;
         const PolygonVertex* lo = side == 0 ? a : b;
@@ -132,13 +139,13 @@ bool SetUpJob(const PolygonList* list, int pixelBytes, int values, PolygonJob& j
     const int64_t clipMaxY = std::min<int64_t>(cs.maxY, rows - 1 - cs.orgY);
     if (clipMinX > clipMaxX || clipMinY > clipMaxY) return false;
 
-    int64_t xmin = list->vertex[0]->x, xmax = xmin;
-    int64_t ymin = list->vertex[0]->y, ymax = ymin;
+    int64_t xmin = Corners(list)[0]->x, xmax = xmin;
+    int64_t ymin = Corners(list)[0]->y, ymax = ymin;
     for (int i = 1; i < list->count; ++i) {
-        xmin = std::min<int64_t>(xmin, list->vertex[i]->x);
-        xmax = std::max<int64_t>(xmax, list->vertex[i]->x);
-        ymin = std::min<int64_t>(ymin, list->vertex[i]->y);
-        ymax = std::max<int64_t>(ymax, list->vertex[i]->y);
+        xmin = std::min<int64_t>(xmin, Corners(list)[i]->x);
+        xmax = std::max<int64_t>(xmax, Corners(list)[i]->x);
+        ymin = std::min<int64_t>(ymin, Corners(list)[i]->y);
+        ymax = std::max<int64_t>(ymax, Corners(list)[i]->y);
     }
     const bool inside = clipMinX <= xmin && xmax <= clipMaxX && clipMinY <= ymin && ymax <= clipMaxY;
     if (!inside) {
@@ -217,13 +224,13 @@ void FillPolygon8(PolygonList* list, Surface* /*texture*/, int mode, int colour)
     if (!SetUpJob(list, 1, kWalkX, job)) return;
     job.colour = static_cast<uint32_t>(colour);
     const uint8_t* shade = nullptr;
-    if (fill == 3) shade = &PaletteTables.shade[colour & 0xFF][list->vertex[0]->colour & 63];
+    if (fill == 3) shade = &PaletteTables.shade[colour & 0xFF][Corners(list)[0]->colour & 63];
     FillRows8(job, fill, shade);
 }
 
 int PolygonWinding(PolygonList* list) {
     if (!ListUsable(list)) return 0;
-    const int64_t cross = Cross(list->vertex[0], list->vertex[1], list->vertex[2]);
+    const int64_t cross = Cross(Corners(list)[0], Corners(list)[1], Corners(list)[2]);
     return static_cast<int>(std::clamp<int64_t>(cross, INT32_MIN, INT32_MAX));
 }
 

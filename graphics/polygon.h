@@ -12,12 +12,14 @@ struct PolygonVertex {
     int32_t x, y, z, u, v, colour;
 };
 
-// A counted list of vertex pointers. The capacity is a limit of this record only: a count
-// outside 3 .. kMaxPolygonVertices draws nothing.
+// A counted list of vertex pointers, at least three. The inline array holds the usual shapes;
+// a polygon with more corners than it has room for sets allVertices to an array of its count
+// pointers, which is then read instead, so the number of corners has no upper bound.
 inline constexpr int kMaxPolygonVertices = 32;
 struct PolygonList {
     int32_t count;
     PolygonVertex* vertex[kMaxPolygonVertices];
+    PolygonVertex** allVertices = nullptr;
 };
 
 inline constexpr int TwoSided = static_cast<int>(0x80000000u);

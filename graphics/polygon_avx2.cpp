@@ -90,9 +90,9 @@ __attribute__((noinline)) void StrideTwo(uint16_t* dst, const uint16_t* src, int
 // with a whole stride go to the fixed shuffles.
 template <int W>
 int ReplayRuns(uint16_t* dst, const uint16_t* src, const TexelRowPlan& plan, intptr_t limit, RowPrefetch& prefetch) {
-    const int32_t* base = plan.groupBase.data();
-    const uint8_t* shuffle = plan.groupShuffle.data();
-    const int groups = static_cast<int>(plan.groupBase.size());
+    const int32_t* base = plan.groupBase.Data();
+    const uint8_t* shuffle = plan.groupShuffle.Data();
+    const int groups = static_cast<int>(plan.groupBase.Size());
     const int pairs = groups / 2;
     int g = 0;
     while (g < 2 * pairs) {
@@ -149,7 +149,7 @@ int TexelRowAvx2(uint16_t* dst, const uint16_t* src, const TexelRowPlan& plan, c
                  const uint16_t* nextSrc) {
     // Gathers are slow on some of the CPUs this runs on; runs of eight texels placed by byte
     // shuffles are fast everywhere.
-    if (plan.groupBase.empty()) return 0;
+    if (plan.groupBase.Empty()) return 0;
     const intptr_t limit = texEnd - src;  // texels that may be read from src on
     RowPrefetch prefetch{reinterpret_cast<uintptr_t>(nextSrc), 2 * static_cast<uintptr_t>(plan.groupBase[0])};
     switch (plan.windows) {

@@ -3,8 +3,8 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
+#include "graphics/heap_array.h"
 #include "graphics/cpu.h"
 
 namespace polygon_detail {
@@ -92,18 +92,19 @@ struct TexelRowPlan {
     int64_t acc = 0;
     int64_t step = 0;
     int count = -1;
-    std::vector<int32_t> index;         // texel offset of each pixel, non-decreasing
+    HeapArray<int32_t> index;         // texel offset of each pixel, non-decreasing
     // Each group of eight pixels reads `windows` runs of eight texels from its first texel on,
     // and a 16-byte shuffle per run places them (none when a group would need too many runs).
     int windows = 0;
-    std::vector<int32_t> groupBase;
-    std::vector<uint8_t> groupShuffle;
+    HeapArray<int32_t> groupBase;
+    HeapArray<uint8_t> groupShuffle;
     // Per pair of groups: k (2 or 3) when its sixteen pixels read every k-th texel from the
     // pair's first one on, which needs no masks from memory; 0 otherwise.
-    std::vector<uint8_t> pairStride;
-    std::vector<int32_t> pairRun;  // pairs from this one on that continue its stride unbroken
+    HeapArray<uint8_t> pairStride;
+    HeapArray<int32_t> pairRun;  // pairs from this one on that continue its stride unbroken
     bool Matches(int64_t a, int64_t s, int n) const { return count == n && acc == a && step == s; }
-    void Build(int64_t a, int64_t s, int n);
+    // False when the memory for the plan is not there; the row is then stepped without one.
+    bool Build(int64_t a, int64_t s, int n);
 };
 
 // Writes dst[i] = src[plan.index[i]] for a leading part of the row, never reading at or past

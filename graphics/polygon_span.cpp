@@ -155,8 +155,7 @@ void TextureRowsFast(const PolygonJob& job, int mode, SimdLevel level) {
             // shows in advance when it has the same ends.
             if (!planned && ((pendingAcc == su.acc && pendingStep == su.step && pendingCount == count) ||
                              NextRowHasSameEnds(job, y))) {
-                plan.Build(su.acc, su.step, count);
-                planned = true;
+                planned = plan.Build(su.acc, su.step, count);
             }
             pendingAcc = su.acc;
             pendingStep = su.step;
@@ -176,39 +175,43 @@ void TextureRowsFast(const PolygonJob& job, int mode, SimdLevel level) {
 
 }  // namespace
 
-void TexelRowPlan::Build(int64_t a, int64_t s, int n) {
+bool TexelRowPlan::Build(int64_t a, int64_t s, int n) {
     constexpr int kMaxWindows = 4;
     acc = a;
     step = s;
-    count = n;
-    index.resize(static_cast<size_t>(n));
+    count = -1;  // matches nothing until the plan is complete
+    if (!index.Resize(static_cast<size_t>(n))) return false;
     for (int i = 0; i < n; ++i) index[i] = static_cast<int32_t>((a + i * s) >> 12);
-    groupBase.clear();
-    groupShuffle.clear();
-    pairStride.clear();
-    pairRun.clear();
+    groupBase.Clear();
+    groupShuffle.Clear();
+    pairStride.Clear();
+    pairRun.Clear();
     int widest = 0;
     for (int g = 0; g + 8 <= n; g += 8) widest = std::max(widest, index[g + 7] - index[g] + 1);
     windows = (widest + 7) / 8;
     if (windows > kMaxWindows) {
         windows = 0;
-        return;
+        count = n;
+        return true;
     }
     const int groups = n / 8;
     const int pairs = groups / 2;
     // Whole shrink ratios (2:1, 3:1) step by exactly two or three texels over long stretches;
     // only the pixels where the fractional part of the step carries break them.
-    pairStride.assign(static_cast<size_t>(pairs), 0);
+    if (!pairStride.Assign(static_cast<size_t>(pairs), 0) ||
+        !groupShuffle.Assign(static_cast<size_t>(groups) * windows * 16, 0x80) ||
+        !groupBase.Resize(static_cast<size_t>(groups)) || !pairRun.Assign(static_cast<size_t>(pairs), 0)) {
+        groupBase.Clear();
+        return false;
+    }
     for (int p = 0; p < pairs; ++p) {
-        const int32_t* at = index.data() + 16 * p;
+        const int32_t* at = index.Data() + 16 * p;
         const int k = at[1] - at[0];
         if (k != 2 && k != 3) continue;
         bool even = true;
         for (int j = 2; j < 16 && even; ++j) even = at[j] == at[0] + k * j;
         if (even) pairStride[p] = static_cast<uint8_t>(k);
     }
-    groupShuffle.assign(static_cast<size_t>(groups) * windows * 16, 0x80);
-    groupBase.resize(static_cast<size_t>(groups));
     for (int g = 0; g < groups; ++g) {
         const int32_t base = index[8 * g];
         groupBase[g] = base;
@@ -225,14 +228,35 @@ void TexelRowPlan::Build(int64_t a, int64_t s, int n) {
             groupShuffle[at + 2 * i + 1] = static_cast<uint8_t>(2 * (t % 8) + 1);
         }
     }
-    pairRun.assign(static_cast<size_t>(pairs), 0);
     for (int p = pairs - 1; p >= 0; --p) {
         const int k = pairStride[p];
         if (k == 0) continue;
         const bool continues = p + 1 < pairs && pairStride[p + 1] == k && index[16 * p + 16] == index[16 * p] + 16 * k;
         pairRun[p] = continues ? pairRun[p + 1] + 1 : 1;
     }
+    count = n;
+    return true;
 }
+
+namespace {
+
+// Flat rows are the toolkit's every bar and clear: store a ready-made block with fixed-size
+// copies, which become wide vector stores, instead of one word at a time.
+void FlatRows16(const PolygonJob& job) {
+    constexpr int kBlockPixels = 32;
+    uint16_t block[kBlockPixels];
+    std::fill(block, block + kBlockPixels, static_cast<uint16_t>(job.colour));
+    for (int y = job.topY; y >= job.bottomY; --y) {
+        RowSpan s;
+        if (!RowSpanOf(job, y + job.orgY, s)) continue;
+        auto* dst = RowAddress(job, y, s.x0, 2);
+        int count = s.x1 - s.x0 + 1;
+        for (; count >= kBlockPixels; count -= kBlockPixels, dst += sizeof block) std::memcpy(dst, block, sizeof block);
+        std::memcpy(dst, block, static_cast<size_t>(count) * 2);
+    }
+}
+
+}  // namespace
 
 void FillRows16Reference(const PolygonJob& job, int mode) {
     for (int y = job.topY; y >= job.bottomY; --y) Row16Reference(job, mode, y);
@@ -243,6 +267,10 @@ void FillRows16Fast(const PolygonJob& job, int mode, SimdLevel level) {
     // it, as the reference does; copies and vector loads would read ahead.
     if ((mode == 1 || mode == 14) && !job.textureAliasesDestination) {
         TextureRowsFast(job, mode, level);
+        return;
+    }
+    if (mode == 0) {
+        FlatRows16(job);
         return;
     }
     if (mode != 13) {

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
+#include "graphics/heap_array.h"
 #include "graphics/smooth_kernels.h"
 
 size_t SmoothScratchWords(int width) {
@@ -95,16 +95,17 @@ void SmoothSurface16(Surface* destination, const Surface* source) {
 
     const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 2;
     const uint8_t* src = source->buffer;
-    std::vector<uint8_t> copy;
+    HeapArray<uint8_t> copy;
     // Smoothing in place would read pixels it has already written: work from a copy instead.
     const auto d0 = reinterpret_cast<uintptr_t>(destination->buffer);
     const auto s0 = reinterpret_cast<uintptr_t>(source->buffer);
     if (d0 < s0 + bytes && s0 < d0 + bytes) {
-        copy.assign(src, src + bytes);
-        src = copy.data();
+        if (!copy.Append(src, bytes)) return;  // out of memory: the picture stays unsmoothed
+        src = copy.Data();
     }
-    std::vector<uint16_t> scratch(SmoothScratchWords(width));
+    HeapArray<uint16_t> scratch;
+    if (!scratch.Resize(SmoothScratchWords(width))) return;
     // Rows follow each other with no gap, which is what the size check above vouched for.
     const ptrdiff_t stride = ptrdiff_t{width} * 2;
-    ActiveSmoothKernel()(destination->buffer, stride, src, stride, width, height, scratch.data());
+    ActiveSmoothKernel()(destination->buffer, stride, src, stride, width, height, scratch.Data());
 }

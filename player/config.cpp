@@ -10,12 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "text_images/file_bytes.h"
+
 PlayerSettings PlayerConfig;
 
 namespace {
 
 // fgets with this buffer reads at most 1023 bytes; the rest of a longer line comes next.
 constexpr int kLineBuffer = 1024;
+// A settings file is a few hundred bytes; a larger one than this is not read.
+constexpr uint64_t kConfigMaxBytes = 1u << 20;
 
 // Cuts the comment and then the trailing line ends. Blanks are kept.
 void StripLine(char* line) {
@@ -116,17 +120,29 @@ std::string UserConfigPath() {
     return std::string();
 }
 
+// Only a regular file of a sensible size: a FIFO would block start-up, and a huge file would
+// hold it up for as long as it takes to read.
+FILE* OpenSettingsFile(const char* path) {
+    uint64_t size = 0;
+    FILE* f = OpenRegularFile(path, &size);
+    if (f && size > kConfigMaxBytes) {
+        std::fclose(f);
+        return nullptr;
+    }
+    return f;
+}
+
 }  // namespace
 
 void LoadConfig() { LoadConfigFrom(DataDirectory()); }
 
 void LoadConfigFrom(const std::string& dataDir) {
-    FILE* f = std::fopen("VORNPLAY.CFG", "r");
+    FILE* f = OpenSettingsFile("VORNPLAY.CFG");
     if (!f) {
         const std::string user = UserConfigPath();
-        if (!user.empty()) f = std::fopen(user.c_str(), "r");
+        if (!user.empty()) f = OpenSettingsFile(user.c_str());
     }
-    if (!f && !dataDir.empty()) f = std::fopen((dataDir + "VORNPLAY.CFG").c_str(), "r");
+    if (!f && !dataDir.empty()) f = OpenSettingsFile((dataDir + "VORNPLAY.CFG").c_str());
     if (!f) return;
 
     char keyLine[kLineBuffer];

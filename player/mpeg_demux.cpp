@@ -135,21 +135,22 @@ int MpegSliceCut::Cut(const uint8_t* data, size_t size, Piece out[MaxPieces]) {
     return count;
 }
 
-MpegDetection DetectMpegStream(const uint8_t* data, size_t size) {
+size_t FindTransportSync(const uint8_t* data, size_t size) {
+    if (!data) return size;
+    // Every sync byte one packet apart from the first on, as many as the window holds and at
+    // least three: two alone turn up in about one MPEG file in fifty.
+    const size_t window = std::min(size, MpegSyncWindow);
+    for (size_t i = 0; i + (MpegTsMinSyncRun - 1) * MpegTsPacketSize < window; ++i) {
+        size_t at = i;
+        while (at < window && data[at] == TsSync) at += MpegTsPacketSize;
+        if (at >= window) return i;
+    }
+    return size;
+}
+
+MpegDetection DetectByStartCode(const uint8_t* data, size_t size) {
     MpegDetection d;
     if (!data) return d;
-
-    // Two sync bytes one packet apart, taken in the order of the earlier one.
-    const size_t window = std::min(size, MpegSyncWindow);
-    for (size_t i = 0; i + MpegTsPacketSize < window; ++i) {
-        if (data[i] == TsSync && data[i + MpegTsPacketSize] == TsSync) {
-            d.type = MpegStreamTransport;
-            d.start = i;
-            return d;
-        }
-    }
-
-    // Otherwise the first start code decides.
     const size_t i = FindStartCode(data, size);
     if (i + 3 < size) {
         const uint8_t code = data[i + 3];
@@ -164,6 +165,19 @@ MpegDetection DetectMpegStream(const uint8_t* data, size_t size) {
         }
     }
     return d;
+}
+
+MpegDetection DetectMpegStream(const uint8_t* data, size_t size) {
+    MpegDetection d;
+    if (!data) return d;
+    const size_t sync = FindTransportSync(data, size);
+    if (sync < size) {
+        d.type = MpegStreamTransport;
+        d.start = sync;
+        return d;
+    }
+    // Otherwise the first start code decides.
+    return DetectByStartCode(data, size);
 }
 
 size_t MpegPesHeaderLength(const uint8_t* p, size_t n) {

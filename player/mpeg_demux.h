@@ -21,10 +21,18 @@ struct MpegDetection {
 // How many bytes of the file's start the transport check looks at.
 constexpr size_t MpegSyncWindow = 1024;
 constexpr size_t MpegTsPacketSize = 188;
+// Sync bytes a packet apart that make a transport stream: all the window holds, at least these.
+constexpr size_t MpegTsMinSyncRun = 3;
 
 // Decides the kind of stream from the first bytes of a file (the transport check uses at most
 // MpegSyncWindow of them, the start code search all that are given).
 MpegDetection DetectMpegStream(const uint8_t* data, size_t size);
+// The transport check alone: the offset of the first sync byte followed, a packet apart each, by
+// sync bytes up to the end of the window (at least MpegTsMinSyncRun in all); size when none.
+size_t FindTransportSync(const uint8_t* data, size_t size);
+// The start-code check alone: the first start code in data decides (start is left 0). Callers
+// that may have more bytes to come check first that FindStartCode leaves six bytes to look at.
+MpegDetection DetectByStartCode(const uint8_t* data, size_t size);
 
 // Turns a program or transport stream into the bytes of its first video stream; an elementary
 // stream passes through. Fed in blocks of any size; damaged or truncated units are dropped.

@@ -11,6 +11,8 @@
 
 #include "player/engine.h"
 #include "player/frame_convert.h"
+#include "player/video_limits.h"
+#include "text_images/file_bytes.h"
 
 namespace {
 
@@ -206,7 +208,8 @@ void ConvertPicture() {
 int OpenOgg(const char* path) {
     OpenPrologue();
 
-    Ogg.file = std::fopen(path, "rb");
+    // Only a regular file: the source seeks, and a FIFO or a device would block or never end.
+    Ogg.file = OpenRegularFile(path);
     if (Ogg.file == nullptr) return FailOpen(OggCannotOpen);
     char magic[4];
     if (std::fread(magic, 1, 4, Ogg.file) != 4 || std::memcmp(magic, "OggS", 4) != 0) return FailOpen(OggNotOgg);
@@ -243,6 +246,22 @@ int OpenOgg(const char* path) {
 
     if (const int code = ReadRemainingHeaders(); code != OggOpened) return FailOpen(code);
 
+    // The header's sizes are checked before the decoder is asked for memory: it allocates for
+    // whatever frame the header claims, gigabytes for a damaged one. The picture region is
+    // worked out wide so that a damaged header cannot overflow.
+    const int64_t frameW = Ogg.info.frame_width;
+    const int64_t frameH = Ogg.info.frame_height;
+    const int64_t picX = Ogg.info.pic_x;
+    const int64_t picY = Ogg.info.pic_y;
+    const int64_t picW = Ogg.info.pic_width;
+    const int64_t picH = Ogg.info.pic_height;
+    if (Ogg.info.pixel_fmt != TH_PF_420 && Ogg.info.pixel_fmt != TH_PF_422 && Ogg.info.pixel_fmt != TH_PF_444)
+        return FailOpen(OggBadPixelFormat);
+    // A frame with no size (no Theora stream at all) or one beyond the player's limit gets no
+    // surface; the picture region must lie inside the frame, as the drawing samples it there.
+    if (!VideoFrameSizeAllowed(frameW, frameH)) return FailOpen(OggNoSurface);
+    if (picW <= 0 || picH <= 0 || picX + picW > frameW || picY + picH > frameH) return FailOpen(OggNoSurface);
+
     if (Ogg.theoraFound) {
         Ogg.decoder = th_decode_alloc(&Ogg.info, Ogg.setup);
     } else {
@@ -260,22 +279,6 @@ int OpenOgg(const char* path) {
                                                static_cast<double>(Ogg.info.fps_denominator))
                           : 25.0f;
 
-    // Picture region in bottom-up rows; worked out wide so that a damaged header cannot overflow.
-    const int64_t frameW = Ogg.info.frame_width;
-    const int64_t frameH = Ogg.info.frame_height;
-    const int64_t picX = Ogg.info.pic_x;
-    const int64_t picY = Ogg.info.pic_y;
-    const int64_t picW = Ogg.info.pic_width;
-    const int64_t picH = Ogg.info.pic_height;
-
-    if (Ogg.info.pixel_fmt != TH_PF_420 && Ogg.info.pixel_fmt != TH_PF_422 && Ogg.info.pixel_fmt != TH_PF_444)
-        return FailOpen(OggBadPixelFormat);
-
-    // A frame with no size (no Theora stream at all) or a damaged one gets no surface; the
-    // picture region must lie inside the frame, as the drawing samples the surface there.
-    if (frameW <= 0 || frameH <= 0 || frameW > kOggMaxFrameSide || frameH > kOggMaxFrameSide)
-        return FailOpen(OggNoSurface);
-    if (picW <= 0 || picH <= 0 || picX + picW > frameW || picY + picH > frameH) return FailOpen(OggNoSurface);
     SetFitQuadTexture(static_cast<int>(picX), static_cast<int>(frameH - picY - picH),
                       static_cast<int>(picX + picW - 1), static_cast<int>(frameH - picY - 1));
 

@@ -9,12 +9,10 @@ enum OggOpenResult : int {
     OggNotOgg = 2,         // no "OggS" at the start, or a Theora header packet was rejected
     OggHeadersCut = 3,     // the data ended while headers were still expected
     OggBadPixelFormat = 4, // neither 4:2:0, 4:2:2 nor 4:4:4
-    OggNoSurface = 5,      // no usable frame size (no Theora stream at all) or no memory for it
+    OggNoSurface = 5,      // no usable frame size (no Theora stream at all, or larger than
+                           // VideoFrameSizeAllowed takes) or no memory for it
     OggNoFirstFrame = 6,   // the first frame cannot be decoded
 };
-
-// Largest frame side accepted; anything bigger is taken as a damaged header, not a video.
-inline constexpr int kOggMaxFrameSide = 16384;
 
 // 0 on success, with the first picture already in the video surface and the clock started.
 int OpenOgg(const char* path);

@@ -10,11 +10,16 @@
 
 #include "player/engine.h"
 #include "player/frame_convert.h"
+#include "player/video_limits.h"
+#include "text_images/file_bytes.h"
 
 namespace {
 
 constexpr size_t kHeaderLimit = 1023;  // header line, line feed included
 constexpr size_t kFrameLineLimit = 1022;
+// A frame line is a few bytes; one step that reads this much without finding one has met
+// damage or a hole in the file, not a frame, and ends the stream there instead of reading on.
+constexpr uint64_t kFrameSearchLimit = 1u << 20;
 
 struct Y4mSource {
     FILE* stream = nullptr;
@@ -47,10 +52,11 @@ size_t ReadLine(FILE* f, char* buf, size_t limit, bool* lineFeed) {
     return n;
 }
 
-// Consumes the rest of a line that did not fit the buffer; returns the bytes consumed.
-uint32_t DiscardRestOfLine(FILE* f) {
-    uint32_t n = 0;
-    for (;;) {
+// Consumes the rest of a line that did not fit the buffer, at most limit bytes; returns the
+// bytes consumed.
+uint64_t DiscardRestOfLine(FILE* f, uint64_t limit) {
+    uint64_t n = 0;
+    while (n < limit) {
         const int c = getc_unlocked(f);
         if (c == EOF) break;
         ++n;
@@ -107,6 +113,18 @@ void ApplyRate(std::string_view value, float* fps) {
     if (n > 0 && d > 0) *fps = static_cast<float>(static_cast<double>(n) / static_cast<double>(d));
 }
 
+// What follows the digits of a chroma value: the chroma sitings (420jpeg, 420paldv, 420mpeg2)
+// keep the 8-bit planes, whereas a sample size (420p10, 444p16) or an alpha plane (444alpha)
+// changes the frame's bytes, which would then be shown as garbage.
+bool EightBitThreePlanes(std::string_view value) {
+    size_t i = 0;
+    if (i < value.size() && (value[i] == '+' || value[i] == '-')) ++i;
+    while (i < value.size() && value[i] >= '0' && value[i] <= '9') ++i;
+    const std::string_view suffix = value.substr(i);
+    if (suffix.find("alpha") != std::string_view::npos) return false;
+    return !(suffix.size() >= 2 && suffix[0] == 'p' && suffix[1] >= '0' && suffix[1] <= '9');
+}
+
 struct Header {
     float fps = 25.0f;
     int32_t width = -1;
@@ -125,6 +143,7 @@ int ParseHeader(std::string_view line, Header* h) {
     if (tokens < 3 || !magic) return 1;
 
     bool badChroma = false;
+    int code = 0;
     bool first = true;
     ForEachToken(line, [&](std::string_view t) {
         if (first || badChroma) {
@@ -138,15 +157,21 @@ int ParseHeader(std::string_view line, Header* h) {
         case 'H': h->height = ReadInt(value); break;
         case 'C':
             h->chroma = ReadInt(value);
-            badChroma = h->chroma != 420 && h->chroma != 422 && h->chroma != 444;
+            if (h->chroma != 420 && h->chroma != 422 && h->chroma != 444) {
+                badChroma = true;
+                code = 1;
+            } else if (!EightBitThreePlanes(value)) {
+                badChroma = true;
+                code = Y4mUnsupportedLayout;
+            }
             break;
         case 'F': ApplyRate(value, &h->fps); break;
         default: break;
         }
     });
-    if (badChroma) return 1;
+    if (badChroma) return code;
     if (h->width <= 0 || h->height <= 0) return 1;
-    if (h->width > kY4mMaxSide || h->height > kY4mMaxSide) return 2;
+    if (!VideoFrameSizeAllowed(h->width, h->height)) return 2;
     return 0;
 }
 
@@ -203,7 +228,8 @@ int OpenY4m(const char* path) {
         if (PlayerState.open) CloseEpilogue();
     }
 
-    FILE* f = path != nullptr ? std::fopen(path, "rb") : nullptr;
+    // Only a regular file: the source seeks, and a FIFO or a device would block or never end.
+    FILE* f = OpenRegularFile(path);
     if (f == nullptr) return 1;
     if (fseeko(f, 0, SEEK_END) != 0) {
         std::fclose(f);
@@ -258,6 +284,13 @@ int OpenY4m(const char* path) {
     PlayerState.fps = header.fps;
     PlayerState.total = static_cast<uint64_t>(size);
     PlayerState.position = static_cast<uint64_t>(n);
+    // The first picture is in the video surface before the clock starts, as with the other
+    // sources: otherwise every frame of this kind of file would show one period late.
+    if (NextFrameY4m(0) != 1) {
+        ReleaseAll();
+        PlayerState.endOfStream = false;
+        return 1;
+    }
     OpenEpilogue(path);
     return 0;
 }
@@ -266,16 +299,26 @@ int NextFrameY4m(int skip) {
     if (source.stream == nullptr) return 0;
     FILE* f = source.stream;
     char line[1024];
+    uint64_t searched = 0;  // line bytes read in this step, the frames passed over not counted
     for (;;) {
         bool lineFeed = false;
         const size_t n = ReadLine(f, line, kFrameLineLimit, &lineFeed);
-        if (n == 0) {
+        if (n == 0 || searched + n > kFrameSearchLimit) {
             PlayerState.endOfStream = true;
             return 0;
         }
         PlayerState.position += static_cast<uint64_t>(n);
+        searched += n;
         // Only the start of an over-long line is looked at; the planes begin after its end.
-        if (!lineFeed && n == kFrameLineLimit) PlayerState.position += DiscardRestOfLine(f);
+        if (!lineFeed && n == kFrameLineLimit) {
+            const uint64_t rest = DiscardRestOfLine(f, kFrameSearchLimit - searched + 1);
+            PlayerState.position += rest;
+            searched += rest;
+            if (searched > kFrameSearchLimit) {
+                PlayerState.endOfStream = true;
+                return 0;
+            }
+        }
 
         const std::string_view text = StripLineEnd(std::string_view(line, n));
         const size_t start = text.find('F');

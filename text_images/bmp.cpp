@@ -2,9 +2,9 @@
 #include "text_images/bmp.h"
 
 #include <cstring>
-#include <vector>
 
 #include "graphics/byte_reader.h"
+#include "graphics/heap_array.h"
 #include "text_images/file_bytes.h"
 
 namespace {
@@ -33,7 +33,8 @@ int LoadBmp(Surface* s, ByteReader r, int bits, unsigned char* palette) {
         fileTable = r.Span(kPaletteBytes);
         if (fileTable == nullptr) return 0;
     }
-    if (!NewSurface(s, width, height, static_cast<signed char>(bits == 8 ? 8 : 16))) return 0;
+    if (!ImageSizeAllowed(width, height) || !NewSurface(s, width, height, static_cast<signed char>(bits == 8 ? 8 : 16)))
+        return 0;
     if (fileTable != nullptr && palette != nullptr) std::memcpy(palette, fileTable, kPaletteBytes);
 
     // Rows are taken while they lie inside the data; the rows a short file lacks stay black.
@@ -106,14 +107,16 @@ int WriteBmp(const Surface* s, uint8_t* out, int bits, const unsigned char* pale
 int WriteBmpToFile(const Surface* s, const char* fileName, int bits, const unsigned char* palette) {
     const int64_t size = FileBytes(s, bits);
     if (size == 0) return 0;
-    std::vector<uint8_t> bytes(static_cast<size_t>(size));
-    if (!WriteBmp(s, bytes.data(), bits, palette)) return 0;
-    return WriteWholeFile(fileName, bytes.data(), bytes.size()) ? 1 : 0;
+    // A screenshot of a large screen must fail quietly when the memory is not there.
+    HeapArray<uint8_t> bytes;
+    if (!bytes.Resize(static_cast<size_t>(size))) return 0;
+    if (!WriteBmp(s, bytes.Data(), bits, palette)) return 0;
+    return WriteWholeFile(fileName, bytes.Data(), bytes.Size()) ? 1 : 0;
 }
 
 int ReadBmpFromFile(Surface* s, const char* fileName, int bits, unsigned char* palette) {
     DetachSurface(s);
-    std::vector<uint8_t> bytes;
+    WholeFile bytes;
     if (!ReadWholeFile(fileName, &bytes)) return 0;
     return LoadBmp(s, ByteReader(bytes.data(), bytes.size()), bits, palette);
 }

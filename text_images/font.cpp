@@ -89,7 +89,7 @@ int CentredY(int minY, int maxY) { return (maxY + minY) / 2 - CurrentFont.lineHe
 }  // namespace
 
 int ReadFontFile(Font* f, const char* fileName) {
-    std::vector<uint8_t> bytes;
+    WholeFile bytes;
     if (!ReadWholeFile(fileName, &bytes)) return 0;
     return LoadFont(f, ByteReader(bytes.data(), bytes.size()));
 }

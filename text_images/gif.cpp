@@ -2,9 +2,9 @@
 #include "text_images/gif.h"
 
 #include <cstring>
-#include <vector>
 
 #include "graphics/byte_reader.h"
+#include "graphics/heap_array.h"
 #include "text_images/file_bytes.h"
 
 namespace {
@@ -88,22 +88,25 @@ int LoadGif(Surface* s, ByteReader r, unsigned char* palette, bool memoryRules) 
         if (table == nullptr) return 0;
     }
     if (table != nullptr) TableToPalette(table, palette);
-    if (!NewSurface(s, width, height, 8)) return 0;
+    if (!ImageSizeAllowed(width, height) || !NewSurface(s, width, height, 8)) return 0;
     std::memset(s->buffer, 0, static_cast<size_t>(s->sizeBytes));
 
     // Join the data sub-blocks into one stream; a block cut short by the end of the data ends it.
     r.Skip(1);  // LZW minimum code size: 8 is assumed
-    std::vector<uint8_t> stream;
-    stream.reserve(r.Remaining());
+    HeapArray<uint8_t> stream;
+    if (!stream.Reserve(r.Remaining())) {
+        FreeSurface(s);
+        return 0;
+    }
     while (!r.failed) {
         const uint8_t n = r.U8();
         if (r.failed || n == 0) break;
         const size_t take = n <= r.Remaining() ? n : r.Remaining();
         const uint8_t* block = r.Span(take);
-        stream.insert(stream.end(), block, block + take);
+        stream.Append(block, take);  // within the room reserved above
         if (take < n) break;
     }
-    DecodeGifLzw(stream.data(), stream.size(), s->buffer, static_cast<size_t>(s->sizeBytes));
+    DecodeGifLzw(stream.Data(), stream.Size(), s->buffer, static_cast<size_t>(s->sizeBytes));
     return 1;
 }
 
@@ -164,7 +167,7 @@ size_t DecodeGifLzw(const uint8_t* stream, size_t streamBytes, uint8_t* out, siz
 
 int ReadGifFile(Surface* s, const char* fileName, unsigned char* palette) {
     EmptySurface(s);
-    std::vector<uint8_t> bytes;
+    WholeFile bytes;
     if (!ReadWholeFile(fileName, &bytes)) return 0;
     return LoadGif(s, ByteReader(bytes.data(), bytes.size()), palette, false);
 }

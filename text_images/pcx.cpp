@@ -2,9 +2,9 @@
 #include "text_images/pcx.h"
 
 #include <cstring>
-#include <vector>
 
 #include "graphics/byte_reader.h"
+#include "graphics/heap_array.h"
 #include "text_images/file_bytes.h"
 
 namespace {
@@ -39,7 +39,8 @@ int LoadPcx(Surface* s, const uint8_t* data, size_t size, unsigned char* palette
             palette[i * 4 + 2] = table[i * 3 + 0];
         }
     }
-    if (!NewSurface(s, xmax - xmin + 1, ymax - ymin + 1, 8)) return 0;
+    if (!ImageSizeAllowed(xmax - xmin + 1, ymax - ymin + 1) || !NewSurface(s, xmax - xmin + 1, ymax - ymin + 1, 8))
+        return 0;
     if (encoding != 1) {
         FreeSurface(s);
         return 0;
@@ -143,7 +144,7 @@ int WritePcx(const Surface* s, uint8_t* out, const unsigned char* palette) {
 
 int ReadPcxFile(Surface* s, const char* fileName, unsigned char* palette) {
     DetachSurface(s);
-    std::vector<uint8_t> bytes;
+    WholeFile bytes;
     if (!ReadWholeFile(fileName, &bytes)) return 0;
     return LoadPcx(s, bytes.data(), bytes.size(), palette);
 }
@@ -157,9 +158,11 @@ int ReadPcxMemory(Surface* s, const void* data, unsigned char* palette, unsigned
 int WritePcxFile(const Surface* s, const char* fileName, const unsigned char* palette) {
     const int64_t size = FileBytes(s);
     if (size == 0 || palette == nullptr) return 0;
-    std::vector<uint8_t> bytes(static_cast<size_t>(size));
-    if (!WritePcx(s, bytes.data(), palette)) return 0;
-    return WriteWholeFile(fileName, bytes.data(), bytes.size()) ? 1 : 0;
+    // A screenshot of a large screen must fail quietly when the memory is not there.
+    HeapArray<uint8_t> bytes;
+    if (!bytes.Resize(static_cast<size_t>(size))) return 0;
+    if (!WritePcx(s, bytes.Data(), palette)) return 0;
+    return WriteWholeFile(fileName, bytes.Data(), bytes.Size()) ? 1 : 0;
 }
 
 int WritePcxMemory(const Surface* s, void* buffer, const unsigned char* palette) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -405,6 +407,31 @@ TEST_F(KeyMapTest, ReadKeyMapFileChecksTheFileItself) {
     EXPECT_EQ(ReadKeyMapFile(&map, path.c_str()), 0) << "missing file";
     EXPECT_EQ(ReadKeyMapFile(&map, (kSourceDir + "/data").c_str()), 0) << "a directory";
     EXPECT_EQ(map, nullptr);
+}
+
+// A FIFO would block start-up and a device stream forever; a map padded past a megabyte is not
+// one anybody made.
+TEST_F(KeyMapTest, ReadKeyMapFileTakesOnlyRegularFilesOfASensibleSize) {
+    const std::string fifo = std::string(VORN_BINARY_DIR) + "/keymap_test_fifo.map";
+    std::remove(fifo.c_str());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    KeyMap* map = nullptr;
+    EXPECT_EQ(ReadKeyMapFile(&map, fifo.c_str()), 0) << "a FIFO";
+    EXPECT_EQ(ReadKeyMapFile(&map, "/dev/zero"), 0) << "a device";
+    std::remove(fifo.c_str());
+
+    const std::string path = std::string(VORN_BINARY_DIR) + "/keymap_test_padded.map";
+    for (const size_t size : {size_t{1} << 20, (size_t{1} << 20) + 1}) {
+        Image im = SmallImage();
+        im.bytes.resize(size, 0);
+        PutU32(im.bytes.data() + 4, static_cast<uint32_t>(size - 64));
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(im.bytes.data()),
+                                                    static_cast<std::streamsize>(im.bytes.size()));
+        map = nullptr;
+        EXPECT_EQ(ReadKeyMapFile(&map, path.c_str()), size <= (size_t{1} << 20) ? 1 : 0) << size << " bytes";
+        FreeKeyMap(map);
+    }
+    std::remove(path.c_str());
 }
 
 }  // namespace

@@ -459,7 +459,9 @@ TEST(HostTickSource, FollowsTheMonotonicClock) {
         ASSERT_GE(static_cast<int64_t>(now), ticksAt(before - afterStart));
         ASSERT_LE(static_cast<int64_t>(now), ticksAt(after - beforeStart));
         previous = now;
-        if (after > end) break;
+        // Decided on the reading's own lower bound: a pause between the reading and `after`
+        // must not end the loop on a reading taken before the 20 ms were up.
+        if (before > end) break;
     }
     EXPECT_GE(previous, 200u);
 

@@ -170,6 +170,60 @@ TEST(Polygon, LargestListIsDrawn) {
     EXPECT_EQ(o.At(0, 0), 0);
 }
 
+// Corners on the outline of the rectangle (x0, y0)-(x1, y1), counter-clockwise from (x0, y0),
+// spread along its four sides: the same shape as its four corners, with any number of vertices.
+std::vector<PolygonVertex> RectangleOutline(int x0, int y0, int x1, int y1, int perSide) {
+    std::vector<PolygonVertex> v;
+    const int w = x1 - x0, h = y1 - y0;
+    for (int i = 0; i < perSide; ++i) v.push_back(V(x0 + w * i / perSide, y0, w * i / perSide, 0));
+    for (int i = 0; i < perSide; ++i) v.push_back(V(x1, y0 + h * i / perSide, w, h * i / perSide));
+    for (int i = 0; i < perSide; ++i) v.push_back(V(x1 - w * i / perSide, y1, w - w * i / perSide, h));
+    for (int i = 0; i < perSide; ++i) v.push_back(V(x0, y1 - h * i / perSide, 0, h - h * i / perSide));
+    return v;
+}
+
+TEST(Polygon, ListsLongerThanTheInlineArrayDrawThroughTheirOwnArray) {
+    Owned tex(64, 64, 16);
+    for (int i = 0; i < 64 * 64; ++i) tex.Pixels()[i] = static_cast<uint16_t>(i * 2654435761u >> 16);
+    for (int perSide : {9, 50, 400}) {
+        for (int mode : {0, 1}) {
+            Owned want(80, 80), got(80, 80);
+            SelectSurface(&want.s);
+            Poly corners({V(3, 5, 0, 0), V(60, 5, 57, 0), V(60, 62, 57, 57), V(3, 62, 0, 57)});
+            FillPolygon16(&corners.list, &tex.s, mode, 0x7BEF);
+
+            std::vector<PolygonVertex> outline = RectangleOutline(3, 5, 60, 62, perSide);
+            std::vector<PolygonVertex*> pointers;
+            for (auto& vertex : outline) pointers.push_back(&vertex);
+            PolygonList list{};
+            list.count = static_cast<int32_t>(pointers.size());
+            list.allVertices = pointers.data();
+            SelectSurface(&got.s);
+            FillPolygon16(&list, &tex.s, mode, 0x7BEF);
+            EXPECT_EQ(got.Copy(), want.Copy()) << 4 * perSide << " vertices, mode " << mode;
+        }
+    }
+    // A clockwise long list is drawn two-sided by reversing the caller's array in place.
+    std::vector<PolygonVertex> outline = RectangleOutline(0, 0, 20, 20, 10);
+    std::reverse(outline.begin(), outline.end());
+    std::vector<PolygonVertex*> pointers;
+    for (auto& vertex : outline) pointers.push_back(&vertex);
+    PolygonList list{};
+    list.count = static_cast<int32_t>(pointers.size());
+    list.allVertices = pointers.data();
+    Owned o(32, 32);
+    SelectSurface(&o.s);
+    FillPolygon16(&list, nullptr, 0, 0xFFFF);
+    EXPECT_EQ(CountNot(o, 0), 0);
+    FillPolygon16(&list, nullptr, TwoSided, 0xFFFF);
+    EXPECT_EQ(CountNot(o, 0), 21 * 21);
+    EXPECT_EQ(pointers.front(), &outline.back());
+    Owned again(32, 32);
+    SelectSurface(&again.s);
+    FillPolygon16(&list, nullptr, 0, 0xFFFF);
+    EXPECT_EQ(CountNot(again, 0), 21 * 21) << "the reversed array now faces the viewer";
+}
+
 // Draws the polygon once wholly inside a big surface (fast path) and once into a small view
 // that cuts it (clipped path); the visible part must match pixel for pixel.
 void ExpectClippedMatchesFast(Poly& p, int mode, Surface* texture, int colour, const View& cut, const char* what) {

@@ -6,6 +6,7 @@
 #include "tests/support/scratch.h"
 
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -196,6 +197,27 @@ TEST_F(ConfigTest, UserConfigDirectoryDefaultsToHomeDotConfig) {
         ScopedEnv relative("XDG_CONFIG_HOME", "xdg");
         Load();
         EXPECT_EQ(PlayerConfig.VideoMode.width, 1024);
+    }
+}
+
+// A FIFO in the current directory would block start-up until somebody writes to it: it is
+// passed over for the user's file. A file past a megabyte is not a settings file and is not read.
+TEST_F(ConfigTest, OnlyRegularFilesOfASensibleSizeAreRead) {
+    ASSERT_EQ(mkfifo((dir.Path() + "/VORNPLAY.CFG").c_str(), 0600), 0);
+    dir.Write("xdg/vornplay/VORNPLAY.CFG", "[VideoMode]\n800,600\n");
+    Load();
+    EXPECT_EQ(PlayerConfig.VideoMode.width, 800);
+
+    std::filesystem::remove(dir.Path() + "/VORNPLAY.CFG");
+    for (const size_t size : {size_t{1} << 20, (size_t{1} << 20) + 1}) {
+        SCOPED_TRACE(size);
+        PlayerConfig = PlayerSettings{};
+        std::string file = "[FitScreen]\n1\n";
+        while (file.size() + 16 <= size) file += "[Nothing]\n0\n";
+        file += std::string(size - file.size(), '\n');
+        dir.Write("VORNPLAY.CFG", file);
+        Load();
+        EXPECT_EQ(PlayerConfig.FitScreen, size <= (size_t{1} << 20));
     }
 }
 

@@ -3,6 +3,7 @@
 // decoding of the clip.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,7 +54,8 @@ void WriteFile(const fs::path& p, const std::string& text) {
 struct Script {
     std::string text;
     void Keys(unsigned tick, const char* bytes) { text += std::to_string(tick) + " " + bytes + "\n"; }
-    // Alt is taken at `tick`, S one iteration later: the shot shows frame tick / 12 (from 0).
+    // Alt is taken at `tick`, S one iteration later: the shot shows frame tick / 12 + 1 (from 0,
+    // which the open shows).
     void Screenshot(unsigned tick) { Keys(tick, "38 1F 9F B8"); }
     void Exit(unsigned tick) { Keys(tick, "38 2D AD B8"); }
 };
@@ -176,7 +178,7 @@ TEST_F(E2eTest, CentredAndFittedWithAndWithoutSmoothing) {
         script.Exit(108);
         const RunResult r = Run(Quote(Clip("long").string()), script, Settings(c.smooth, false, false, c.fit));
         EXPECT_EQ(r.status, 0) << r.output;
-        Image want = c.fit ? fsref::Fitted(frames[5], 640, 480) : fsref::Centred(frames[5], 640, 480);
+        Image want = c.fit ? fsref::Fitted(frames[6], 640, 480) : fsref::Centred(frames[6], 640, 480);
         if (c.smooth) want = fsref::Smoothed(want);
         EXPECT_EQ(fsref::Compare(want, Shot('R')), "");
         fs::remove(dir / "VORNPLYR.BMP");
@@ -193,8 +195,8 @@ TEST_F(E2eTest, CifFrameSitsAt143And95) {
     const Image shot = Shot('R');
     ASSERT_EQ(shot.width, 640);
     // Rows counted upward: 95 .. 382, so from the top 97 .. 384.
-    EXPECT_EQ(shot.At(143, 384), frames[2].At(0, kClipH - 1));
-    EXPECT_EQ(shot.At(143 + kClipW - 1, 97), frames[2].At(kClipW - 1, 0));
+    EXPECT_EQ(shot.At(143, 384), frames[3].At(0, kClipH - 1));
+    EXPECT_EQ(shot.At(143 + kClipW - 1, 97), frames[3].At(kClipW - 1, 0));
     EXPECT_EQ(shot.At(142, 200), 0);
     EXPECT_EQ(shot.At(143 + kClipW, 200), 0);
     EXPECT_EQ(shot.At(300, 96), 0);
@@ -210,7 +212,7 @@ TEST_F(E2eTest, TimeOverlayAfterSixtyFrames) {
     script.Exit(62 * 12);
     const RunResult r = Run(Quote(Clip("long").string()), script, "");
     EXPECT_EQ(r.status, 0) << r.output;
-    const Image want = WithOverlay(fsref::Smoothed(fsref::Centred(frames[59], 640, 480)), "00:00:02", 4);
+    const Image want = WithOverlay(fsref::Smoothed(fsref::Centred(frames[60], 640, 480)), "00:00:02", 4);
     const Image shot = Shot('R');
     EXPECT_EQ(fsref::Compare(want, shot), "");
     int white = 0;
@@ -223,41 +225,41 @@ TEST_F(E2eTest, TimeOverlayAfterSixtyFrames) {
 TEST_F(E2eTest, FunctionKeysToggleTheComposition) {
     ASSERT_TRUE(fontLoaded);
     Script script;
-    script.Screenshot(24);        // R: frame 2, centred, plain
+    script.Screenshot(24);        // R: frame 3, centred, plain
     script.Keys(60, "3E BE");     // F4: no effect in full screen
     script.Keys(84, "57 D7");     // F11: fit
-    script.Screenshot(108);       // S: frame 9
+    script.Screenshot(108);       // S: frame 10
     script.Keys(144, "3F BF");    // F5: smoothing
-    script.Screenshot(168);       // T: frame 14
+    script.Screenshot(168);       // T: frame 15
     script.Keys(204, "41 C1");    // F7: time
-    script.Screenshot(228);       // U: frame 19
+    script.Screenshot(228);       // U: frame 20
     script.Keys(264, "40 C0");    // F6: fps
-    script.Screenshot(288);       // V: frame 24
+    script.Screenshot(288);       // V: frame 25
     script.Exit(336);
     const RunResult r = Run(Quote(Clip("long").string()), script, Settings(false, false, false, false));
     EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_EQ(fsref::Compare(fsref::Centred(frames[2], 640, 480), Shot('R')), "") << "plain";
-    EXPECT_EQ(fsref::Compare(fsref::Fitted(frames[9], 640, 480), Shot('S')), "") << "after F4, F11";
-    EXPECT_EQ(fsref::Compare(fsref::Smoothed(fsref::Fitted(frames[14], 640, 480)), Shot('T')), "") << "after F5";
-    EXPECT_EQ(fsref::Compare(WithOverlay(fsref::Smoothed(fsref::Fitted(frames[19], 640, 480)), "00:00:00", 4), Shot('U')), "")
+    EXPECT_EQ(fsref::Compare(fsref::Centred(frames[3], 640, 480), Shot('R')), "") << "plain";
+    EXPECT_EQ(fsref::Compare(fsref::Fitted(frames[10], 640, 480), Shot('S')), "") << "after F4, F11";
+    EXPECT_EQ(fsref::Compare(fsref::Smoothed(fsref::Fitted(frames[15], 640, 480)), Shot('T')), "") << "after F5";
+    EXPECT_EQ(fsref::Compare(WithOverlay(fsref::Smoothed(fsref::Fitted(frames[20], 640, 480)), "00:00:00", 4), Shot('U')), "")
         << "after F7";
     // Every loop iteration takes 12 ticks of 300 per second: 25 images a second.
-    const Image fps = WithOverlay(fsref::Smoothed(fsref::Fitted(frames[24], 640, 480)), "025 fps", 5);
+    const Image fps = WithOverlay(fsref::Smoothed(fsref::Fitted(frames[25], 640, 480)), "025 fps", 5);
     EXPECT_EQ(fsref::Compare(WithOverlay(fps, "00:00:01", 4), Shot('V')), "") << "after F6";
 }
 
 // Space+Tab pauses (the frame stays), and again resumes from the same frame without a jump.
 TEST_F(E2eTest, SpaceTabPausesAndResumes) {
     Script script;
-    script.Keys(48, "39 0F 8F B9");  // Tab taken at 60, after frame 4 was stepped
-    script.Screenshot(96);           // R: still frame 4
+    script.Keys(48, "39 0F 8F B9");  // Tab taken at 60, after frame 5 was stepped
+    script.Screenshot(96);           // R: still frame 5
     script.Keys(120, "39 0F 8F B9"); // resumes at 132
     script.Screenshot(144);          // S: S taken at 156, the second frame after the pause
     script.Exit(192);
     const RunResult r = Run(Quote(Clip("long").string()), script, Settings(false, false, false, false));
     EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_EQ(fsref::Compare(fsref::Centred(frames[4], 640, 480), Shot('R')), "") << "paused";
-    EXPECT_EQ(fsref::Compare(fsref::Centred(frames[6], 640, 480), Shot('S')), "") << "resumed";
+    EXPECT_EQ(fsref::Compare(fsref::Centred(frames[5], 640, 480), Shot('R')), "") << "paused";
+    EXPECT_EQ(fsref::Compare(fsref::Centred(frames[7], 640, 480), Shot('S')), "") << "resumed";
 }
 
 TEST_F(E2eTest, EndOfFileWithoutLoopShowsTheWindow) {
@@ -273,11 +275,11 @@ TEST_F(E2eTest, EndOfFileWithoutLoopShowsTheWindow) {
 TEST_F(E2eTest, EndOfFileWithLoopRestarts) {
     Script script;
     script.Keys(0, "43 C3");
-    script.Screenshot(168);  // the reopen at tick 132 restarts the clock: frame 3 at tick 180
+    script.Screenshot(168);  // the end is met at tick 120 and the reopen shows frame 0: frame 5 at tick 180
     script.Exit(216);
     const RunResult r = Run(Quote(Clip("short").string()), script, Settings(false, false, false, false));
     EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_EQ(fsref::Compare(fsref::Centred(frames[3], 640, 480), Shot('R')), "");
+    EXPECT_EQ(fsref::Compare(fsref::Centred(frames[5], 640, 480), Shot('R')), "");
 }
 
 // Space+Enter leaves full screen for the window and comes back; the file plays on meanwhile.
@@ -286,12 +288,12 @@ TEST_F(E2eTest, SpaceEnterSwitchesToTheWindowAndBack) {
     script.Keys(48, "39 1C 9C B9");   // Enter taken at 60
     script.Screenshot(96);            // R: the window
     script.Keys(144, "39 1C 9C B9");  // back to full screen at 156
-    script.Screenshot(192);           // S: frame 16
+    script.Screenshot(192);           // S: frame 17
     script.Exit(240);
     const RunResult r = Run(Quote(Clip("long").string()), script, Settings(false, false, false, false));
     EXPECT_EQ(r.status, 0) << r.output;
     ExpectDesktop(Shot('R'));
-    EXPECT_EQ(fsref::Compare(fsref::Centred(frames[16], 640, 480), Shot('S')), "");
+    EXPECT_EQ(fsref::Compare(fsref::Centred(frames[17], 640, 480), Shot('S')), "");
 }
 
 TEST_F(E2eTest, WithoutAFileTheWindowShows) {
@@ -314,7 +316,7 @@ TEST_F(E2eTest, ScreenshotTakesTheFirstFreeName) {
     script.Exit(72);
     ASSERT_EQ(Run(Quote(Clip("long").string()), script, Settings(false, false, false, false)).status, 0);
     for (const char* kept : {"VORNPLYR.BMP", "VORNPLYS.BMP", "VORNPLYT.BMP"}) EXPECT_EQ(ReadFile(dir / kept), "x") << kept;
-    EXPECT_EQ(fsref::Compare(fsref::Centred(frames[2], 640, 480), Shot('U')), "");
+    EXPECT_EQ(fsref::Compare(fsref::Centred(frames[3], 640, 480), Shot('U')), "");
     EXPECT_FALSE(fs::exists(dir / "VORNPLYV.BMP"));
 }
 
@@ -347,7 +349,7 @@ TEST_F(E2eTest, VideoModeAndItsFallback) {
         const RunResult r = Run(Quote(Clip("long").string()), script,
                                 std::string("[VideoMode]\n") + c.mode + "\n" + Settings(false, false, false, false));
         EXPECT_EQ(r.status, 0) << r.output;
-        EXPECT_EQ(fsref::Compare(fsref::Centred(frames[2], c.w, c.h), Shot('R')), "");
+        EXPECT_EQ(fsref::Compare(fsref::Centred(frames[3], c.w, c.h), Shot('R')), "");
         fs::remove(dir / "VORNPLYR.BMP");
     }
 }
@@ -399,6 +401,76 @@ TEST_F(E2eTest, MissingDataFiles) {
     }
 }
 
+// Data files that are not what they claim: a FIFO (which would block start-up), a device (which
+// would be read without end), images whose headers claim gigabytes. Each fails at once with the
+// message for that file; a FIFO as the settings file is passed over.
+TEST_F(E2eTest, UnusableDataFilesFailWithTheirMessage) {
+    std::string hugeBmp(54 + 12, '\0');
+    const auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) hugeBmp[at + i] = static_cast<char>(v >> (8 * i));
+    };
+    hugeBmp[0] = 'B', hugeBmp[1] = 'M';
+    put32(2, static_cast<uint32_t>(hugeBmp.size()));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, 20000);
+    put32(22, 26000);
+    hugeBmp[26] = 1, hugeBmp[28] = 24;
+    std::string hugeGif = std::string("GIF89a") + std::string("\x01\0\x01\0\xF7\0\0", 7) + std::string(768, '\0') +
+                          std::string("\x2C\0\0\0\0\xFF\x7F\xFF\x7F\0\x08\x02\x01\x01\0\x3B", 16);
+    enum class Kind { Fifo, Device, Bytes };
+    struct Case {
+        const char* file;
+        Kind kind;
+        const std::string* bytes;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"gfx/play.bmp", Kind::Fifo, nullptr, "Error loading play.bmp\n"},
+        {"gfx/pcont.bmp", Kind::Device, nullptr, "Error loading pcont.bmp\n"},
+        {"gfx/shut.bmp", Kind::Bytes, &hugeBmp, "Error loading shut.bmp\n"},
+        {"gfx/mouseimg.gif", Kind::Bytes, &hugeGif, "Error loading mouseimg.gif\n"},
+        {"gfx/mouseimg.gif", Kind::Fifo, nullptr, "Error loading mouseimg.gif\n"},
+        {"hello.chr", Kind::Fifo, nullptr, "Error loading hello.chr\n"},
+        {"hello.chr", Kind::Device, nullptr, "Error loading hello.chr\n"},
+        {"azertfr.map", Kind::Fifo, nullptr, "Error loading azertfr.map\n"},
+        {"azertfr.map", Kind::Device, nullptr, "Error loading azertfr.map\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + std::to_string(static_cast<int>(c.kind)));
+        const fs::path bin = dir / "bin";
+        fs::remove_all(bin);
+        fs::create_directories(bin);
+        fs::copy(VORN_BINARY_DIR "/data", bin / "data", fs::copy_options::recursive);
+        fs::copy_file(kPlayer, bin / "vornplay");
+        fs::permissions(bin / "vornplay", fs::perms::owner_all);
+        const fs::path target = bin / "data" / c.file;
+        ASSERT_TRUE(fs::remove(target));
+        switch (c.kind) {
+        case Kind::Fifo: ASSERT_EQ(mkfifo(target.c_str(), 0600), 0); break;
+        case Kind::Device: fs::create_symlink("/dev/zero", target); break;
+        case Kind::Bytes: WriteFile(target, *c.bytes); break;
+        }
+        Script script;
+        script.Exit(24);
+        const RunResult r = Run(Quote(Clip("long").string()), script, "", (bin / "vornplay").string());
+        EXPECT_EQ(r.status, 255);
+        EXPECT_EQ(r.output, c.message);
+    }
+
+    // The settings file is optional: a FIFO in its place is not waited for.
+    fs::remove_all(dir / "bin");
+    Script script;
+    script.Exit(24);
+    WriteFile(dir / "script.txt", script.text);
+    ASSERT_EQ(mkfifo((dir / "fifo.cfg").c_str(), 0600), 0);
+    const std::string command = "cd " + Quote(dir.string()) + " && ln -sf fifo.cfg VORNPLAY.CFG && HOME=" +
+                                Quote(dir.string()) + " XDG_CONFIG_HOME=" + Quote(dir.string()) +
+                                " VORN_BACKEND=headless VORN_SCRIPT=script.txt VORN_TICKS_PER_PRESENT=12 timeout 60 " +
+                                Quote(kPlayer) + " >stdout.txt 2>stderr.txt";
+    EXPECT_EQ(Shell(command), 0);
+}
+
 TEST_F(E2eTest, HelpAndVersion) {
     Script script;
     const RunResult help = Run("--help", script, "");
@@ -419,6 +491,76 @@ TEST_F(E2eTest, HelpAndVersion) {
     EXPECT_EQ(version.output.rfind("VORN Video Player 0.51\n", 0), 0u) << version.output;
     EXPECT_NE(version.output.find("libtheora"), std::string::npos);
     EXPECT_NE(version.output.find("libmpeg2"), std::string::npos);
+}
+
+// An MPEG-1 and a Theora encoding of the same moving pattern, played through the real player:
+// each shot is the centred picture of the frame due when it is taken, against FFmpeg's decoding of the
+// same file. Theora's reconstruction is exact by its definition, so its shots must match to the
+// pixel; MPEG decoders may differ in the last bit of the inverse transform, so MPEG shots must
+// be close to the due frame and closer to it than to its neighbours.
+TEST_F(E2eTest, MpegAndTheoraShowTheFrameDueAtEachTick) {
+    struct Codec {
+        const char* file;
+        const char* encode;
+        bool exact;
+    };
+    const Codec codecs[] = {
+        {"clip.mpg", "-c:v mpeg1video -q:v 2 -g 12 -bf 2 -f mpeg", false},
+        {"clip.ogg", "-c:v libtheora -q:v 7 -g 30 -f ogg", true},
+    };
+    for (const Codec& codec : codecs) {
+        SCOPED_TRACE(codec.file);
+        const fs::path clip = dir / codec.file, yuv = dir / "decoded.yuv";
+        const std::string make = "ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc2=size=352x288:rate=25 "
+                                 "-frames:v 20 " + std::string(codec.encode) + " " + Quote(clip.string()) +
+                                 " && ffmpeg -nostdin -loglevel error -y -i " + Quote(clip.string()) +
+                                 " -fps_mode passthrough -f rawvideo -pix_fmt yuv420p " + Quote(yuv.string());
+        if (Shell(make) != 0) GTEST_SKIP() << "ffmpeg could not make " << codec.file;
+        const std::string raw = ReadFile(yuv);
+        const size_t frameBytes = kClipW * kClipH * 3 / 2;
+        std::vector<Image> decoded;
+        for (size_t at = 0; at + frameBytes <= raw.size(); at += frameBytes)
+            decoded.push_back(fsref::Centred(
+                fsref::ConvertI420(reinterpret_cast<const uint8_t*>(raw.data() + at), kClipW, kClipH), 640, 480));
+        ASSERT_EQ(decoded.size(), 20u);
+
+        // The previous codec's shots would take the names.
+        for (char letter : {'R', 'S', 'T'}) fs::remove(dir / (std::string("VORNPLY") + letter + ".BMP"));
+        Script script;
+        const unsigned ticks[] = {24, 60, 144};
+        for (unsigned tick : ticks) script.Screenshot(tick);
+        script.Exit(200);
+        // Chroma taken from the nearest sample, as the reference converts it.
+        const std::string config = Settings(false, false, false, false) + "[InterpolateUV]\n0\n";
+        ASSERT_EQ(Run(Quote(clip.string()), script, config).status, 0);
+        for (size_t i = 0; i < std::size(ticks); ++i) {
+            // The shot is taken one iteration (12 ticks) after the Alt, and the first picture is
+            // shown from the open on: frame k is on screen from tick 12k.
+            const size_t due = (ticks[i] + 12) / 12;
+            SCOPED_TRACE("shot at tick " + std::to_string(ticks[i]) + ", frame " + std::to_string(due));
+            const Image shot = Shot(static_cast<char>('R' + i));
+            if (codec.exact) {
+                EXPECT_EQ(fsref::Compare(decoded[due], shot), "");
+                continue;
+            }
+            // Squared error per pixel over the RGB565 channels, scaled to 8 bits.
+            const auto error = [&](const Image& want) {
+                double sum = 0;
+                for (size_t p = 0; p < want.pixels.size() && p < shot.pixels.size(); ++p) {
+                    const int a = want.pixels[p], b = shot.pixels[p];
+                    const int dr = ((a >> 11) - (b >> 11)) * 8, dg = (((a >> 5) & 63) - ((b >> 5) & 63)) * 4,
+                              db = ((a & 31) - (b & 31)) * 8;
+                    sum += dr * dr + dg * dg + db * db;
+                }
+                return sum / (3.0 * kClipW * kClipH);
+            };
+            ASSERT_EQ(shot.pixels.size(), decoded[due].pixels.size());
+            const double own = error(decoded[due]);
+            EXPECT_LT(own, 6.5) << "not the due frame's picture (PSNR under 40 dB)";
+            EXPECT_LT(own, error(decoded[due - 1]));
+            EXPECT_LT(own, error(decoded[due + 1]));
+        }
+    }
 }
 
 }  // namespace

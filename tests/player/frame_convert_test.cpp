@@ -397,19 +397,26 @@ TEST(FrameConvertFrames, Width6ConvertsOnlyTheFirstFourColumns) {
     }
 }
 
-TEST(FrameConvertDispatch, ConversionsUseTheForcedLevel) {
+// Any level may be asked for, those above what the CPU runs included: the conversion then runs
+// the best one it has and still gives the model's frame, never an instruction the CPU lacks.
+TEST(FrameConvertDispatch, EveryRequestedLevelConvertsToTheModel) {
     LevelGuard guard;
-    for (SimdLevel level : BuiltLevels()) {
+    std::mt19937 rng(11);
+    const FrameCase c{67, 9, Layout::L420, true, false};
+    const Plane y(c.width, c.height, 3, false, rng);
+    const Plane u((c.width + 1) / 2, (c.height + 1) / 2, 5, false, rng);
+    const Plane v((c.width + 1) / 2, (c.height + 1) / 2, 1, false, rng);
+    const std::vector<uint16_t> expected = ModelFrame(c, y, u, v);
+    const YuvFrame f = {y.top, u.top, v.top, y.stride, u.stride, v.stride, c.width, c.height};
+    for (SimdLevel level : {SimdLevel::Scalar, SimdLevel::Sse2, SimdLevel::Avx2}) {
         ForceSimdLevel(level);
-        EXPECT_EQ(&ActiveYuvKernels(), &YuvKernelsFor(level)) << LevelName(level);
+        EXPECT_LE(static_cast<int>(CpuSimdLevel()), static_cast<int>(DetectedSimdLevel())) << LevelName(level);
+        PlayerConfig.InterpolateUV = true;
+        OpenVideo video(c.width, c.height);
+        ConvFrame420(&f);
+        EXPECT_EQ(video.Pixels(), expected) << "asked for " << LevelName(level);
     }
-    EXPECT_EQ(&YuvKernelsFor(SimdLevel::Scalar), &ScalarYuvKernels());
-    if (Avx2YuvKernels() != nullptr) {
-        EXPECT_EQ(&YuvKernelsFor(SimdLevel::Avx2), Avx2YuvKernels());
-    }
-    if (Sse2YuvKernels() != nullptr) {
-        EXPECT_EQ(&YuvKernelsFor(SimdLevel::Sse2), Sse2YuvKernels());
-    }
+    PlayerConfig.InterpolateUV = false;
 }
 
 TEST(FitQuad, TextureCornersP1ToP4) {

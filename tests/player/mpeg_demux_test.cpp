@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <initializer_list>
@@ -37,6 +38,14 @@ Bytes SyncAt(std::initializer_list<size_t> offsets, size_t size = 1200) {
     return b;
 }
 
+// Sync bytes a packet apart from first on, up to the end of the detection window (or of the
+// bytes, when fewer).
+Bytes SyncRun(size_t first, size_t size = 1200) {
+    Bytes b(size, 0x11);
+    for (size_t o = first; o < std::min(size, MpegSyncWindow); o += MpegTsPacketSize) b[o] = 0x47;
+    return b;
+}
+
 TEST(MpegDetect, TableOfStarts) {
     const DetectCase cases[] = {
         {"sequence header", {0, 0, 1, 0xB3, 0x0B, 0x00}, MpegStreamElementary, 0},
@@ -52,16 +61,23 @@ TEST(MpegDetect, TableOfStarts) {
         {"group start code first", {0, 0, 1, 0xB8, 0x00}, MpegStreamNone, 0},
         {"no start code", {0, 0, 2, 0xB3, 0x47, 0x47}, MpegStreamNone, 0},
         {"empty", {}, MpegStreamNone, 0},
-        {"sync at 5 and 193", SyncAt({5, 193}), MpegStreamTransport, 5},
-        {"sync at 10 and 198", SyncAt({10, 198}), MpegStreamTransport, 10},
-        {"sync 187 apart", SyncAt({0, 187}), MpegStreamNone, 0},
-        {"last pair inside the window", SyncAt({835, 1023}), MpegStreamTransport, 835},
-        {"pair ending past the window", SyncAt({836, 1024}), MpegStreamNone, 0},
-        {"earlier offset decides", SyncAt({3, 100, 191, 288}), MpegStreamTransport, 3},
+        {"sync run from 5", SyncRun(5), MpegStreamTransport, 5},
+        {"sync run from 10", SyncRun(10), MpegStreamTransport, 10},
+        {"sync 187 apart", SyncAt({0, 187, 374, 561, 748, 935}), MpegStreamNone, 0},
+        // Two sync bytes a packet apart turn up in ordinary MPEG files: they are no transport
+        // stream, and neither is a run that breaks off inside the window.
+        {"a lone pair", SyncAt({5, 193}), MpegStreamNone, 0},
+        {"a lone pair, then a start code", Cat({SyncAt({5, 193}, 1024), Bytes{0, 0, 1, 0xB3}}),
+         MpegStreamElementary, 0},
+        {"run broken at the fourth packet", SyncAt({0, 188, 376, 752, 940}), MpegStreamNone, 0},
+        {"last three inside the window", SyncAt({647, 835, 1023}), MpegStreamTransport, 647},
+        {"three ending past the window", SyncAt({648, 836, 1024}), MpegStreamNone, 0},
+        {"three packets are a whole file", SyncRun(0, 3 * 188), MpegStreamTransport, 0},
+        {"two packets are not", SyncRun(0, 2 * 188), MpegStreamNone, 0},
+        {"earlier run decides", SyncAt({3, 100, 191, 288, 379, 476, 567, 664, 755, 852, 943}), MpegStreamTransport, 3},
         {"lone sync bytes, then a start code",
          Cat({SyncAt({1, 300, 700}, 1024), Bytes{0, 0, 1, 0xB3}}), MpegStreamElementary, 0},
-        {"pair beats an earlier start code", Cat({Bytes{0, 0, 1, 0xB3}, SyncAt({20, 208}, 400)}), MpegStreamTransport,
-         24},
+        {"run beats an earlier start code", Cat({Bytes{0, 0, 1, 0xB3}, SyncRun(20, 1200)}), MpegStreamTransport, 24},
     };
     for (const DetectCase& c : cases) {
         const MpegDetection d = DetectMpegStream(c.bytes.data(), c.bytes.size());

@@ -443,6 +443,12 @@ TEST_F(OggSource, IdentificationHeaderFields) {
     const Case cases[] = {
         // 0x0415 macroblocks across, 16720 pixels: decodable, but past any frame we accept.
         {"frame wider than the cap", {{10, 0x04}}, OggNoSurface},
+        // 513 macroblocks, 8208 pixels: decodable, one macroblock wider than the cap.
+        {"8208 wide", {{10, 0x02}, {11, 0x01}}, OggNoSurface},
+        // Claims the decoder would allocate gigabytes for before any frame arrives: refused
+        // from the header alone.
+        {"16384 x 1048560", {{10, 0x04}, {11, 0x00}, {12, 0xFF}, {13, 0xFF}}, OggNoSurface},
+        {"1048560 x 1048560", {{10, 0xFF}, {11, 0xFF}, {12, 0xFF}, {13, 0xFF}}, OggNoSurface},
         // The decoder refuses these identification headers, so the stream is not taken for
         // Theora at all and the file holds no video: they never reach our own checks.
         {"frame rate denominator 0", {{26, 0}, {27, 0}, {28, 0}, {29, 0}}, OggNoSurface},

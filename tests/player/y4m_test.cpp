@@ -126,7 +126,6 @@ TEST_F(Y4mTest, HeaderGrammar) {
         {"YUV4MPEG2 W16 H10 C420mpeg2", 0, 25.0f, 16, 10, 240},
         {"YUV4MPEG2 W16 H10 C422", 0, 25.0f, 16, 10, 320},
         {"YUV4MPEG2 W16 H10 C444", 0, 25.0f, 16, 10, 480},
-        {"YUV4MPEG2 W16 H10 C444alpha", 0, 25.0f, 16, 10, 480},
         {"YUV4MPEG2 W16 H10 C4", 0, 25.0f, 16, 10, 240},  // two characters: ignored
         {"YUV4MPEG2 W16 H10 C411", 1, 0, 0, 0, 0},
         {"YUV4MPEG2 W16 H10 Cmono", 1, 0, 0, 0, 0},
@@ -146,9 +145,17 @@ TEST_F(Y4mTest, HeaderGrammar) {
         {"YUV4MPEG2 W352 H288 W16 H10", 0, 25.0f, 16, 10, 240},  // later tokens win
         {"YUV4MPEG2 W16 H10 Ib A1:1 XYSCSS=420JPEG Zzz", 0, 25.0f, 16, 10, 240},
         {"YUV4MPEG2 W16 H10\r", 0, 25.0f, 16, 10, 240},
-        {"YUV4MPEG2 W16384 H10 C444", 0, 25.0f, 16384, 10, 491520},
-        {"YUV4MPEG2 W16385 H10", 2, 0, 0, 0, 0},
-        {"YUV4MPEG2 W16 H16385", 2, 0, 0, 0, 0},
+        {"YUV4MPEG2 W8192 H10 C444", 0, 25.0f, 8192, 10, 245760},
+        {"YUV4MPEG2 W8193 H10", 2, 0, 0, 0, 0},
+        {"YUV4MPEG2 W16 H8193", 2, 0, 0, 0, 0},
+        {"YUV4MPEG2 W8192 H4353", 2, 0, 0, 0, 0},  // more pixels than an 8K frame
+        {"YUV4MPEG2 W16384 H10 C444", 2, 0, 0, 0, 0},
+        // Sample sizes and planes the conversion does not read; the chroma sitings it does.
+        {"YUV4MPEG2 W16 H10 C420p10", 4, 0, 0, 0, 0},
+        {"YUV4MPEG2 W16 H10 C422p12", 4, 0, 0, 0, 0},
+        {"YUV4MPEG2 W16 H10 C444p16", 4, 0, 0, 0, 0},
+        {"YUV4MPEG2 W16 H10 C444alpha", 4, 0, 0, 0, 0},
+        {"YUV4MPEG2 W16 H10 C444alpha C444", 4, 0, 0, 0, 0},  // fails at once
         {"YUV4MPEG2 W99999999999 H99999999999", 2, 0, 0, 0, 0},
         {"YUV4MPEG2 W01 H16", 2, 0, 0, 0, 0},  // no video surface for a single column
         {"YUV4MPEG2 W16 H8 F25:1", 1, 0, 0, 0, 0},  // H8 is two characters
@@ -168,9 +175,8 @@ TEST_F(Y4mTest, HeaderGrammar) {
         EXPECT_EQ(VideoSurface.width, c.width);
         EXPECT_EQ(VideoSurface.height, c.height);
         EXPECT_EQ(PlayerState.total, header.size() + 2 * frame.size());
-        EXPECT_EQ(PlayerState.position, header.size());
-        // The frame size shows the chroma layout: a wrong one reads past the frames or short.
-        EXPECT_EQ(NextFrameY4m(0), 1);
+        // The open has read the first frame; its size shows the chroma layout: a wrong one
+        // reads past the frames or short.
         EXPECT_EQ(PlayerState.position, header.size() + frame.size());
         EXPECT_EQ(NextFrameY4m(0), 1);
         EXPECT_EQ(NextFrameY4m(0), 0);
@@ -186,8 +192,8 @@ TEST_F(Y4mTest, HeaderLineLimits) {
     const std::string longest = start + std::string(1022 - start.size(), 'a');  // 1023 with the LF
     std::string path = WriteFile("long.y4m", longest + "\n" + frame);
     EXPECT_EQ(OpenY4m(path.c_str()), 0);
-    EXPECT_EQ(PlayerState.position, 1023u);
-    EXPECT_EQ(NextFrameY4m(0), 1);
+    EXPECT_EQ(PlayerState.position, 1023u + frame.size()) << "the open reads the first frame";
+    EXPECT_EQ(NextFrameY4m(0), 0);
     CloseY4m();
 
     struct Bad {
@@ -198,6 +204,8 @@ TEST_F(Y4mTest, HeaderLineLimits) {
         {"no line feed within 1023 bytes", longest + "a\n" + frame},
         {"no line feed at all", "YUV4MPEG2 W12 H10"},
         {"empty file", ""},
+        {"a header and no frame", "YUV4MPEG2 W12 H10\n"},
+        {"a header and a cut frame", "YUV4MPEG2 W12 H10\n" + frame.substr(0, frame.size() - 1)},
     };
     for (const Bad& b : bad) {
         SCOPED_TRACE(b.what);
@@ -260,7 +268,9 @@ TEST_F(Y4mTest, FrameLines) {
     const int greys[] = {16, 60, 100, 140};
     for (int k = 0; k < 4; ++k) {
         SCOPED_TRACE(k);
-        ASSERT_EQ(NextFrameY4m(0), 1);
+        if (k > 0) {
+            ASSERT_EQ(NextFrameY4m(0), 1);
+        }
         ExpectGrey(greys[k], 12, 10);
         EXPECT_EQ(PlayerState.position, positions[static_cast<size_t>(k)]);
     }
@@ -269,6 +279,44 @@ TEST_F(Y4mTest, FrameLines) {
     EXPECT_TRUE(PlayerState.endOfStream);
     ExpectGrey(140, 12, 10);  // the truncated frame is not shown
     EXPECT_EQ(PlayerState.position, beforeTruncated);
+}
+
+// A step reads at most a megabyte of lines looking for the next frame: a stretch without line
+// feeds (or a hole of zeros) ends the stream instead of holding the loop for minutes. Junk just
+// under the bound is still passed over.
+TEST_F(Y4mTest, ALongStretchWithoutAFrameLineEndsTheStream) {
+    const std::string head = "YUV4MPEG2 W12 H10\nFRAME\n" + GreyFrame420(12, 10, 16);
+    struct Case {
+        std::string junk;
+        bool nextShown;
+    };
+    const Case cases[] = {
+        {std::string((1u << 20) - 100, 'x') + "\n", true},
+        {std::string((1u << 20) + 100, 'x') + "\n", false},
+        {std::string(1u << 21, '\0'), false},
+        {"junk\n" + std::string((1u << 20) - 100, '\n'), true},
+        {std::string((1u << 20) + 100, '\n'), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.junk.size());
+        const std::string path = WriteFile("stretch.y4m", head + c.junk + "FRAME\n" + GreyFrame420(12, 10, 100));
+        ASSERT_EQ(OpenY4m(path.c_str()), 0);
+        EXPECT_EQ(NextFrameY4m(0), c.nextShown ? 1 : 0);
+        EXPECT_EQ(PlayerState.endOfStream, !c.nextShown);
+        if (c.nextShown) ExpectGrey(100, 12, 10);
+        CloseY4m();
+    }
+}
+
+// The source seeks: a FIFO would block the open and a device never end.
+TEST_F(Y4mTest, OnlyRegularFilesOpen) {
+    const std::string fifo = WriteFile("fifo.y4m", "");
+    std::remove(fifo.c_str());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(OpenY4m(fifo.c_str()), 1);
+    EXPECT_EQ(OpenY4m("/dev/zero"), 1);
+    EXPECT_FALSE(PlayerState.open);
+    std::remove(fifo.c_str());
 }
 
 TEST_F(Y4mTest, SkippingSeeksOverFramesAndCountsThem) {
@@ -280,7 +328,8 @@ TEST_F(Y4mTest, SkippingSeeksOverFramesAndCountsThem) {
     const std::string path = WriteFile("skip.y4m", file);
 
     ASSERT_EQ(OpenY4m(path.c_str()), 0);
-    ASSERT_EQ(NextFrameY4m(3), 1);
+    ExpectGrey(16, 12, 10);
+    ASSERT_EQ(NextFrameY4m(2), 1);
     ExpectGrey(140, 12, 10);
     EXPECT_EQ(PlayerState.position, header + 4 * frame) << "four frame lines and four frames";
     ASSERT_EQ(NextFrameY4m(0), 1);
@@ -293,7 +342,7 @@ TEST_F(Y4mTest, SkippingSeeksOverFramesAndCountsThem) {
     EXPECT_TRUE(PlayerState.endOfStream);
     ASSERT_EQ(OpenY4m(path.c_str()), 0);
     ASSERT_EQ(NextFrameY4m(-2), 1) << "a negative count skips nothing";
-    ExpectGrey(16, 12, 10);
+    ExpectGrey(60, 12, 10);
 }
 
 bool HaveFfmpeg() { return std::system("ffmpeg -version > /dev/null 2>&1") == 0; }
@@ -344,15 +393,11 @@ TEST_F(Y4mTest, FramesMatchFfmpegDecoding) {
             EXPECT_FLOAT_EQ(PlayerState.fps, 30000.0f / 1001.0f);
             ASSERT_EQ(VideoSurface.width, w);
             ASSERT_EQ(VideoSurface.height, h);
-            for (int row = 0; row < h; ++row) {
-                for (int x = 0; x < w; ++x) {
-                    uint8_t* p = VideoSurface.buffer + static_cast<ptrdiff_t>(row) * VideoSurface.bytesPerLine + 2 * x;
-                    p[0] = kSentinel & 0xFF;
-                    p[1] = kSentinel >> 8;
-                }
-            }
+            // The open converted the first frame; the columns it leaves are marked after it.
             for (int f = 0; f < kFrames; ++f) {
-                ASSERT_EQ(NextFrameY4m(0), 1) << "frame " << f;
+                if (f > 0) {
+                    ASSERT_EQ(NextFrameY4m(0), 1) << "frame " << f;
+                }
                 const uint8_t* yp = decoded.data() + f * frameSize;
                 const uint8_t* up = yp + static_cast<size_t>(w) * h;
                 const uint8_t* vp = up + static_cast<size_t>(cw) * ch;
@@ -374,11 +419,19 @@ TEST_F(Y4mTest, FramesMatchFfmpegDecoding) {
                         const uint16_t want = x < converted ? RefPixel(yp[row * w + x], sample(up, row, x), sample(vp, row, x))
                                                             : kSentinel;
                         const uint16_t got = SurfacePixel(x, row);
+                        if (f == 0 && x >= converted) continue;
                         if (got != want) {
                             ADD_FAILURE() << "frame " << f << " pixel " << x << "," << row << ": want 0x" << std::hex
                                           << want << " got 0x" << got;
                             ++mismatches;
                         }
+                    }
+                }
+                for (int row = 0; row < h; ++row) {
+                    for (int x = converted; x < w; ++x) {
+                        uint8_t* p = VideoSurface.buffer + static_cast<ptrdiff_t>(row) * VideoSurface.bytesPerLine + 2 * x;
+                        p[0] = kSentinel & 0xFF;
+                        p[1] = kSentinel >> 8;
                     }
                 }
             }
@@ -427,7 +480,7 @@ TEST_F(Y4mTest, PlaysThroughTheEngine) {
         }
         ++steps;
     }
-    EXPECT_EQ(steps, 5) << "four frames, then the end";
+    EXPECT_EQ(steps, 4) << "the first frame shown from the open, three more, then the end";
     EXPECT_EQ(view.caption, "VORN Video Player 0.51");
     EXPECT_EQ(VideoSurface.buffer, nullptr);
     SetPlayerView(nullptr);

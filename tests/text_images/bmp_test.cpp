@@ -128,13 +128,13 @@ TEST(Bmp, ShortDataKeepsTheRowsThatFit) {
             }
         }
     }
-    // A huge height over the same few rows: no read beyond the data.
+    // The tallest height allowed over the same few rows: no read beyond the data.
     std::vector<uint8_t> tall = cut;
-    PutU32(tall.data() + 22, 100000);
+    PutU32(tall.data() + 22, 16384);
     SurfaceOwner o;
     ASSERT_EQ(ReadBmpMemory16(&o.s, tall.data(), static_cast<unsigned>(tall.size())), 1);
-    EXPECT_EQ(Pixel16(o.s, 0, 100000 - 1), Rgb16(&rgb[31 * 48 * 3]));
-    EXPECT_EQ(Pixel16(o.s, 0, 100000 - 3), 0);
+    EXPECT_EQ(Pixel16(o.s, 0, 16384 - 1), Rgb16(&rgb[31 * 48 * 3]));
+    EXPECT_EQ(Pixel16(o.s, 0, 16384 - 3), 0);
 }
 
 void FillRandom(Surface* s, uint32_t seed) {
