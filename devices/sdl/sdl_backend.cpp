@@ -267,7 +267,9 @@ int SoftwareGl() {
 // VORN_SDL_PRESENT=renderer|surface forces one (the benchmark compares them).
 int CreateWindow(int w, int h) {
     const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN;
-    gSdl.window = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+    // Untitled until it is known to stay: a window that is replaced below must not be found by
+    // its name in the meantime.
+    gSdl.window = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
     if (gSdl.window == nullptr) return 0;
     const char* forced = std::getenv("VORN_SDL_PRESENT");
     const bool forceSurface = forced != nullptr && std::strcmp(forced, "surface") == 0;
@@ -299,6 +301,7 @@ int CreateWindow(int w, int h) {
     // Else SDL draws the window surface through a renderer of its own, the very cost this path
     // avoids.
     if (gSdl.path == PresentPath::Surface) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_SetWindowTitle(gSdl.window, kWindowTitle);
     SDL_ShowCursor(SDL_DISABLE);
     SDL_StopTextInput();
     return 1;
@@ -544,12 +547,13 @@ void WaitEvents(int64_t timeoutNs) {
         if (timeoutNs >= 0) {
             const int64_t left = std::chrono::duration_cast<std::chrono::nanoseconds>(end - Clock::now()).count();
             if (left <= 0) return;
-            // SDL waits in whole milliseconds; the last one or two are slept exactly.
-            if (left < 2000000) {
+            // SDL waits in whole milliseconds of its own clock and may overrun by about two;
+            // the last few are slept exactly, so that a frame is not shown late.
+            if (left < 4000000) {
                 std::this_thread::sleep_for(std::chrono::nanoseconds(left));
                 return;
             }
-            ms = static_cast<int>(std::min<int64_t>(left / 1000000 - 1, 1000000));
+            ms = static_cast<int>(std::min<int64_t>(left / 1000000 - 3, 1000000));
         }
         const int pending = SDL_WaitEventTimeout(nullptr, ms);
         // A wait that finds nothing leaves SDL's end-of-poll marker behind; the next poll would
