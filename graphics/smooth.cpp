@@ -14,12 +14,12 @@ size_t SmoothScratchWords(int width) {
 }
 
 void ScalarSmoothKernel(uint8_t* dst, ptrdiff_t dstStride, const uint8_t* src, ptrdiff_t srcStride, int width,
-                        int height, int firstRow, int lastRow, uint16_t* scratch) {
+                        int height, uint16_t* scratch) {
     // Column sums over the rows of the block first, then three neighbouring columns of them.
     uint16_t* blueSum = scratch;
     uint16_t* greenSum = blueSum + width;
     uint16_t* redSum = greenSum + width;
-    for (int row = firstRow; row <= lastRow; ++row) {
+    for (int row = 0; row < height; ++row) {
         const int first = std::max(row - 1, 0);
         const int last = std::min(row + 1, height - 1);
         std::fill(scratch, scratch + 3 * width, uint16_t{0});
@@ -86,15 +86,12 @@ bool Usable(const Surface* s) {
 
 }  // namespace
 
-void SmoothRows16(Surface* destination, const Surface* source, int firstRow, int lastRow) {
+void SmoothSurface16(Surface* destination, const Surface* source) {
     if (!Usable(destination) || !Usable(source)) return;
     if (destination->width != source->width || destination->height != source->height) return;
     const int width = source->width;
     const int height = source->height;
     if (width < 3 || height < 3) return;
-    firstRow = std::max(firstRow, 0);
-    lastRow = std::min(lastRow, height - 1);
-    if (firstRow > lastRow) return;
 
     const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 2;
     const uint8_t* src = source->buffer;
@@ -110,10 +107,5 @@ void SmoothRows16(Surface* destination, const Surface* source, int firstRow, int
     if (!scratch.Resize(SmoothScratchWords(width))) return;
     // Rows follow each other with no gap, which is what the size check above vouched for.
     const ptrdiff_t stride = ptrdiff_t{width} * 2;
-    ActiveSmoothKernel()(destination->buffer, stride, src, stride, width, height, firstRow, lastRow, scratch.Data());
-}
-
-void SmoothSurface16(Surface* destination, const Surface* source) {
-    if (source == nullptr) return;
-    SmoothRows16(destination, source, 0, source->height - 1);
+    ActiveSmoothKernel()(destination->buffer, stride, src, stride, width, height, scratch.Data());
 }

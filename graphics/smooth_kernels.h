@@ -7,16 +7,14 @@
 
 #include "graphics/cpu.h"
 
-// Byte strides; dst and src address row 0 of width x height images, of which the rows
-// firstRow..lastRow (top first, inside the image) are made. scratch holds
-// SmoothScratchWords(width) words, contents free on entry.
+// Byte strides. scratch holds SmoothScratchWords(width) words, contents free on entry.
 using SmoothKernel = void (*)(uint8_t* dst, ptrdiff_t dstStride, const uint8_t* src, ptrdiff_t srcStride,
-                              int width, int height, int firstRow, int lastRow, uint16_t* scratch);
+                              int width, int height, uint16_t* scratch);
 
 size_t SmoothScratchWords(int width);
 
 void ScalarSmoothKernel(uint8_t* dst, ptrdiff_t dstStride, const uint8_t* src, ptrdiff_t srcStride, int width,
-                        int height, int firstRow, int lastRow, uint16_t* scratch);
+                        int height, uint16_t* scratch);
 // Null when the level is not built for this machine's architecture.
 SmoothKernel Sse2SmoothKernel();
 SmoothKernel Avx2SmoothKernel();

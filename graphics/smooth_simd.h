@@ -18,7 +18,7 @@ namespace {  // each including file gets its own copy, compiled for its instruct
 // only fraction bits below them, which the mask clears.
 template <class O>
 void VectorSmooth(uint8_t* dst, ptrdiff_t dstStride, const uint8_t* src, ptrdiff_t srcStride, int width,
-                  int height, int firstRow, int lastRow, uint16_t* scratch) {
+                  int height, uint16_t* scratch) {
     using V = typename O::V;
     constexpr int n = O::kLanes;
     const int padded = (width + n - 1) / n * n;
@@ -48,7 +48,7 @@ void VectorSmooth(uint8_t* dst, ptrdiff_t dstStride, const uint8_t* src, ptrdiff
     const V greenMask = O::Set1(0x07E0);
     const int fullEnd = width / n * n;
 
-    for (int row = firstRow; row <= lastRow; ++row) {
+    for (int row = 0; row < height; ++row) {
         const auto* above = row > 0 ? src + (row - 1) * srcStride : reinterpret_cast<const uint8_t*>(zeroRow);
         const auto* middle = src + row * srcStride;
         const auto* below = row + 1 < height ? src + (row + 1) * srcStride : reinterpret_cast<const uint8_t*>(zeroRow);

@@ -1,7 +1,6 @@
 // Full-screen input and composition.
 #include "player/fullscreen.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -38,10 +37,7 @@ void Toggle(bool* setting) { *setting = !*setting; }
 // is then copied there: drawn there (smoothing off) or smoothed there from the back buffer. A
 // frame shown again (paused, or a toggle) goes through the buffers and UpdatePage, so that an
 // image that did not change never reaches the host display again.
-// A fitted picture that is smoothed is drawn into the back buffer a band of rows at a time, each
-// band smoothed onto the page while its rows are still in the cache.
-enum class Route { Buffers, DrawnOnPage, SmoothedOntoPage, BandsOntoPage };
-constexpr int kBandRows = 32;
+enum class Route { Buffers, DrawnOnPage, SmoothedOntoPage };
 Route drawRoute = Route::Buffers;  // set by the input step for its composition
 uint32_t drawnSerial = 0;
 bool drawnOnce = false;
@@ -59,31 +55,6 @@ bool SameLayout(const Surface& a, const Surface& b) {
 // Drawing on page 0 gives the same pixels as drawing in the back buffer only when the two have
 // one layout (the view included).
 bool PageStandsInForBackBuffer() { return VideoPageCount > 0 && SameLayout(VideoPages[0], BackBuffer); }
-
-// Bands need the whole surface as the view, at origin 0, with rows that follow each other.
-bool WholeViewAtOrigin(const Surface& s) {
-    return s.orgX == 0 && s.orgY == 0 && s.minX == 0 && s.minY == 0 && s.maxX == s.width - 1 &&
-           s.maxY == s.height - 1 && s.bytesPerLine == s.width * 2;
-}
-
-// The fitted draw into the back buffer and the smoothing onto page 0, band by band from the top:
-// a band's rows are smoothed once the row below them is drawn. The pixels are those of the whole
-// draw followed by the whole smoothing.
-void DrawAndSmoothInBands() {
-    const int height = BackBuffer.height;
-    int smoothedTo = -1;  // buffer rows 0..smoothedTo are on the page
-    for (int top = 0; top < height; top += kBandRows) {
-        const int bottom = std::min(top + kBandRows, height) - 1;
-        Surface band = BackBuffer;
-        const View rows{0, 0, BackBuffer.width - 1, height - 1 - top, 0, height - 1 - bottom};
-        SetSurfaceView(&band, &rows);
-        SelectSurface(&band);
-        DrawVideo(0, 0, BackBuffer.width - 1, height - 1, 1);
-        const int last = bottom == height - 1 ? bottom : bottom - 1;
-        SmoothRows16(&VideoPages[0], &BackBuffer, smoothedTo + 1, last);
-        smoothedTo = last;
-    }
-}
 
 // Gives the back buffer the image it would hold had it been drawn into.
 void SettleBackBuffer() {
@@ -126,13 +97,6 @@ void FullScreenInput(bool* loopBox) {
     drawnSerial = VideoFrameSerial;
     if (newFrame && PageStandsInForBackBuffer()) {
         drawRoute = PlayerConfig.FullScrSmooth ? Route::SmoothedOntoPage : Route::DrawnOnPage;
-        // The composition follows at once (the loop runs it next, in full screen).
-        if (drawRoute == Route::SmoothedOntoPage && PlayerConfig.FitScreen && PlayerState.windowed == 0 &&
-            WholeViewAtOrigin(BackBuffer)) {
-            drawRoute = Route::BandsOntoPage;
-            SettleBackBuffer();
-            return;
-        }
     }
     if (drawRoute == Route::DrawnOnPage) {
         SelectSurface(&VideoPages[0]);
@@ -203,10 +167,7 @@ void FullScreenCompose(long double averagePeriod, const char* timeText) {
     drawRoute = Route::Buffers;
     if (route == Route::Buffers) SettleBackBuffer();
     Surface* shown = route == Route::DrawnOnPage ? &VideoPages[0] : &BackBuffer;
-    if (route == Route::BandsOntoPage) {
-        DrawAndSmoothInBands();
-        shown = &VideoPages[0];
-    } else if (PlayerConfig.FullScrSmooth && route != Route::DrawnOnPage) {
+    if (PlayerConfig.FullScrSmooth && route != Route::DrawnOnPage) {
         shown = route == Route::SmoothedOntoPage ? &VideoPages[0] : &SmoothBuffer;
         SmoothSurface16(shown, &BackBuffer);
     }

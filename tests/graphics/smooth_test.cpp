@@ -87,38 +87,6 @@ TEST(Smooth, MatchesModelOnRandomImagesAtEveryLevel) {
     }
 }
 
-// Bands of rows, in any order and of any height, put together the whole result and write
-// nothing outside their rows; rows outside the surface are cut off.
-TEST(Smooth, BandsOfRowsMakeTheWholeResult) {
-    LevelGuard guard;
-    for (SimdLevel level : BuiltLevels()) {
-        ForceSimdLevel(level);
-        for (auto [w, h] : {std::pair{37, 11}, std::pair{3, 3}, std::pair{64, 9}}) {
-            Owned src(w, h), dst(w, h);
-            const auto in = RandomPixels(static_cast<size_t>(w) * h, static_cast<uint32_t>(w + h));
-            std::memcpy(src.s.buffer, in.data(), in.size() * 2);
-            const auto want = ModelSmooth(in, w, h);
-            for (int band = 1; band <= h + 1; ++band) {
-                std::memset(dst.s.buffer, 0xA5, in.size() * 2);
-                // Bottom band first, then upwards; the first call starts above the surface.
-                int top = (h - 1) / band * band;
-                SmoothRows16(&dst.s, &src.s, top, h + 3);
-                for (top -= band; top >= 0; top -= band) {
-                    SmoothRows16(&dst.s, &src.s, top, top + band - 1);
-                    if (top == 0) SmoothRows16(&dst.s, &src.s, -5, -1);
-                }
-                for (size_t i = 0; i < want.size(); ++i)
-                    ASSERT_EQ(dst.Pixels()[i], want[i]) << LevelName(level) << " " << w << "x" << h << " bands of " << band
-                                                        << " at " << i % w << ", " << i / w;
-            }
-            std::memset(dst.s.buffer, 0xA5, in.size() * 2);
-            SmoothRows16(&dst.s, &src.s, 2, 2);
-            for (size_t i = 0; i < want.size(); ++i)
-                ASSERT_EQ(dst.Pixels()[i], i / w == 2 ? want[i] : 0xA5A5) << LevelName(level) << " one row, at " << i;
-        }
-    }
-}
-
 TEST(Smooth, UniformWhiteDarkensEverywhereButTheCorners) {
     LevelGuard guard;
     for (SimdLevel level : BuiltLevels()) {
@@ -186,9 +154,9 @@ TEST(Smooth, SimdKernelsMatchReferenceOnUnalignedBuffers) {
                 std::vector<uint16_t> a(in.size(), 0x1234), b(in.size(), 0x1234);
                 std::vector<uint16_t> scratch(SmoothScratchWords(w), 0xBEEF);  // not zero on entry
                 const auto* src = reinterpret_cast<const uint8_t*>(in.data() + offset);
-                fast(reinterpret_cast<uint8_t*>(a.data() + offset), w * 2, src, w * 2, w, h, 0, h - 1, scratch.data());
+                fast(reinterpret_cast<uint8_t*>(a.data() + offset), w * 2, src, w * 2, w, h, scratch.data());
                 std::fill(scratch.begin(), scratch.end(), uint16_t{0xBEEF});
-                ref(reinterpret_cast<uint8_t*>(b.data() + offset), w * 2, src, w * 2, w, h, 0, h - 1, scratch.data());
+                ref(reinterpret_cast<uint8_t*>(b.data() + offset), w * 2, src, w * 2, w, h, scratch.data());
                 ASSERT_EQ(a, b) << LevelName(level) << " width " << w << " offset " << offset;
             }
         }
