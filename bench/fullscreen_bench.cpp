@@ -23,6 +23,7 @@
 #include "devices/video_mode.h"
 #include "player/config.h"
 #include "player/engine.h"
+#include "player/frame_convert.h"
 #include "player/fullscreen.h"
 #include "player/startup.h"
 #include "text_images/font.h"
@@ -122,6 +123,8 @@ void BM_Composition(benchmark::State& state) {
     PlayerState.windowed = 0;
     bool loopBox = false;
     for (auto _ : state) {
+        // Playback puts up a new frame for every image; the same one shown again takes another way.
+        ++VideoFrameSerial;
         FullScreenInput(&loopBox);
         FullScreenCompose(1.0L / 60, "00:01:23");
     }
