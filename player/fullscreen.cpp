@@ -95,7 +95,9 @@ void FullScreenInput(bool* loopBox) {
     const bool newFrame = !drawnOnce || VideoFrameSerial != drawnSerial;
     drawnOnce = true;
     drawnSerial = VideoFrameSerial;
-    if (newFrame && PageStandsInForBackBuffer()) {
+    // A key of this step that returned to the window hands the iteration to the window's
+    // composition, which works on the back buffer.
+    if (newFrame && PlayerState.windowed == 0 && PageStandsInForBackBuffer()) {
         drawRoute = PlayerConfig.FullScrSmooth ? Route::SmoothedOntoPage : Route::DrawnOnPage;
     }
     if (drawRoute == Route::DrawnOnPage) {
@@ -150,8 +152,10 @@ void DrawOverlayText(const char* text, int mode) {
 }
 
 void ShowFinishedImage(const Surface* image) {
-    // Whoever shows the back buffer has drawn into it.
+    // Whoever shows the back buffer has drawn into it; and an image shown this way is no longer
+    // the one the input step drew.
     if (image == &BackBuffer) backBufferOnPage = false;
+    drawRoute = Route::Buffers;
     if (PlayerConfig.VerticalSynch) WaitVerticalRetrace();
     if (VideoPageCount > 0) {
         // Only what differs from the last image reaches the host display.

@@ -252,18 +252,26 @@ protected:
 TEST_F(FullScreenRouteTest, ImagesOnThePageEqualThoseThroughTheBuffers) {
     struct Step {
         bool newFrame, open, fit, smooth, time, fps;
+        std::vector<uint8_t> keys;  // fed before the step
     };
     constexpr bool T = true, F = false;
+    const std::vector<uint8_t> spaceEnter{0x39, 0x1C, 0x9C, 0xB9};  // one key per iteration
     const Step steps[] = {
-        {T, T, F, F, T, F}, {T, T, F, T, T, F}, {F, T, F, T, T, F}, {T, T, T, F, T, T}, {F, T, T, F, T, F},
-        {T, T, T, F, T, F}, {F, F, T, F, T, F}, {F, F, T, F, T, T}, {F, F, T, T, T, F}, {T, T, T, T, F, T},
-        {F, F, F, F, T, F}, {T, T, F, F, F, T}, {F, F, F, T, T, F}, {T, T, T, T, T, T}, {T, T, F, F, T, F},
+        {T, T, F, F, T, F, {}}, {T, T, F, T, T, F, {}}, {F, T, F, T, T, F, {}}, {T, T, T, F, T, T, {}},
+        {F, T, T, F, T, F, {}}, {T, T, T, F, T, F, spaceEnter},
+        // Enter: back to the window, which composes this iteration over what the input step drew.
+        {T, T, T, F, T, F, {}}, {T, T, T, T, T, F, spaceEnter},
+        // Enter in the window: full screen composes the window's image, smoothed.
+        {T, T, T, T, T, F, {}}, {T, T, T, F, T, F, {}}, {F, F, T, F, T, F, {}}, {F, F, T, F, T, T, {}},
+        {F, F, T, T, T, F, {}}, {T, T, T, T, F, T, {}}, {F, F, F, F, T, F, {}}, {T, T, F, F, F, T, {}},
+        {F, F, F, T, T, F, {}}, {T, T, T, T, T, T, {}}, {T, T, F, F, T, F, {}},
     };
     struct VideoCase {
         int width, height;
     };
     // Smaller than the screen, larger than it, and one odd size of each.
     const VideoCase videos[] = {{150, 90}, {352, 240}, {97, 211}};
+    StandInView view;
     for (const VideoCase& vc : videos) {
         FreeSurface(&VideoSurface);
         ASSERT_EQ(NewSurface(&VideoSurface, vc.width, vc.height, 16), 1);
@@ -275,22 +283,29 @@ TEST_F(FullScreenRouteTest, ImagesOnThePageEqualThoseThroughTheBuffers) {
             Junk(&VideoPages[0], 1);
             Junk(&BackBuffer, 2);
             Junk(&SmoothBuffer, 3);
+            PlayerState.windowed = 0;
             uint32_t seed = 10;
             for (const Step& st : steps) {
                 if (st.newFrame) {
                     Junk(&VideoSurface, seed++);
                     if (run == 0) ++VideoFrameSerial;
                 }
+                for (uint8_t b : st.keys) KeyboardHandlerByte(b);
                 PlayerState.open = st.open;
                 PlayerConfig.FitScreen = st.fit;
                 PlayerConfig.FullScrSmooth = st.smooth;
                 PlayerConfig.FullScrShowTime = st.time;
                 PlayerConfig.FullScrShowFps = st.fps;
                 PlayerConfig.VerticalSynch = false;
-                FullScreenInput(&loopBox);
-                FullScreenCompose(1.0L / 25, "00:01:23");
+                // The loop's step 5, as the engine runs it.
+                if (PlayerState.windowed) {
+                    view.ComposeWindow();
+                } else {
+                    view.ComposeFullScreen();
+                }
                 shown[run].emplace_back(VideoPages[0].buffer, VideoPages[0].buffer + VideoPages[0].sizeBytes);
             }
+            EXPECT_EQ(PlayerState.windowed, 0) << "the keys went astray";
         }
         for (size_t i = 0; i < std::size(steps); ++i)
             EXPECT_TRUE(shown[0][i] == shown[1][i]) << vc.width << "x" << vc.height << " step " << i;
