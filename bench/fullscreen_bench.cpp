@@ -2,8 +2,10 @@
 // fitted, smoothed or not, overlays on; then the whole player playing MPEG-1, MPEG-2 and Theora
 // clips headless, against FFmpeg decoding the same clips to RGB565 in the same run.
 // Usage: fullscreen_bench [Google Benchmark flags] [--whole-only] [--rounds=N] [--cases=TEXT]
+// [--stages] (then also the time of each stage of a frame, in this process)
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <time.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -296,12 +298,62 @@ void RunPlayerAgainstFfmpeg(int rounds, const std::string& only) {
     std::printf("load average after: %s\n", LoadAverage().c_str());
 }
 
+// Where the time of one case goes, in this process: the source's frame step (decode and
+// conversion), the input step's drawing, and the composition (smoothing, overlays, the page),
+// each a median over the frames of the clip, in ms of the thread's CPU time.
+void RunStageTimes(const std::string& only) {
+    std::printf("\nstages in-process, medians per frame: source step (decode + conversion), draw, compose\n");
+    for (size_t i = 0; i < std::size(kPlayerCases); ++i) {
+        const PlayerCase& c = kPlayerCases[i];
+        if (!only.empty() && std::string(c.name).find(only) == std::string::npos) continue;
+        const char* make = c.make;
+        for (size_t j = 0; make == nullptr && j < std::size(kPlayerCases); ++j)
+            if (std::strcmp(kPlayerCases[j].clip, c.clip) == 0) make = kPlayerCases[j].make;
+        const std::string clip = MakeClip(c.clip, make);
+        if (clip.empty() || !SetScreen(c.screenW, c.screenH) || OpenVideo(clip.c_str()) != 0) {
+            std::printf("%s: cannot set up\n", c.name);
+            continue;
+        }
+        PlayerConfig.FitScreen = c.fit;
+        PlayerConfig.FullScrSmooth = c.smooth;
+        PlayerConfig.FullScrShowFps = false;
+        PlayerConfig.FullScrShowTime = true;
+        PlayerConfig.VerticalSynch = false;
+        PlayerState.windowed = 0;
+        bool loopBox = false;
+        std::vector<double> step, draw, compose;
+        const VideoSource& source = VideoSources[PlayerState.kind];
+        // Thread CPU time: on a shared machine the wall clock also counts the other programs.
+        auto now = [] {
+            timespec t{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+            return t.tv_sec * 1e3 + t.tv_nsec * 1e-6;
+        };
+        for (;;) {
+            const double t0 = now();
+            if (source.nextFrame(0) != 1) break;
+            const double t1 = now();
+            FullScreenInput(&loopBox);
+            const double t2 = now();
+            FullScreenCompose(1.0L / 25, "00:01:23");
+            const double t3 = now();
+            step.push_back(t1 - t0);
+            draw.push_back(t2 - t1);
+            compose.push_back(t3 - t2);
+        }
+        CloseVideo();
+        std::printf("%-46s %7.3f %7.3f %7.3f ms (%zu frames)\n", c.name, Median(step), Median(draw), Median(compose),
+                    step.size());
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     int rounds = 5;
     std::string only;
     bool wholeOnly = false;
+    bool stages = false;
     std::vector<char*> rest;
     for (int i = 0; i < argc; ++i) {
         const std::string a = argv[i];
@@ -309,6 +361,8 @@ int main(int argc, char** argv) {
             rounds = std::max(1, std::atoi(a.c_str() + 9));
         } else if (a.rfind("--cases=", 0) == 0) {
             only = a.substr(8);
+        } else if (a == "--stages") {
+            stages = true;
         } else if (a == "--whole-only") {
             wholeOnly = true;
         } else {
@@ -324,6 +378,7 @@ int main(int argc, char** argv) {
         CloseVideo();
     }
     RunPlayerAgainstFfmpeg(rounds, only);
+    if (stages) RunStageTimes(only);
     if (!workDir.empty()) fs::remove_all(workDir);
     return 0;
 }
