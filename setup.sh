@@ -9,7 +9,7 @@ cd "$(dirname "$0")"
 
 packages=(cmake g++ make pkg-config libsdl2-dev libogg-dev libtheora-dev libmpeg2-4-dev
           libgtest-dev libbenchmark-dev ffmpeg imagemagick libswscale-dev python3
-          desktop-file-utils mandoc dpkg-dev)
+          desktop-file-utils mandoc dpkg-dev libx11-dev xvfb xdotool)
 
 action=build
 play_file=

@@ -7,7 +7,7 @@ Under a private Xvfb (1920x1080), a few repetitions of each case, medians printe
     through the window surface (the default here) and through SDL's renderer, beside
     mpv --vo=x11 --hwdec=no in a 1280x960 window;
   - CPU share playing a 1080p MPEG-2 clip (made with ffmpeg in a scratch directory) in a
-    1920x1080 mode filling the screen, beside mpv full screen;
+    1920x1080 mode filling the screen, both ways again, beside mpv full screen;
   - the frame times of the played clips, from the player's VORN_FRAME_LOG: how long after each
     frame's due instant the loop woke and the present was done, and whether every frame came
     once, in order.
@@ -156,7 +156,9 @@ def main():
             Case("mpv, sample", mpv + ["--geometry=1280x960", sample], scratch, env,
                  [("mpv sample-mpeg1 1280x960", 0.8, 4.6)]),
             Case("player, 1080p", [player, clip], large, dict(env, VORN_FRAME_LOG=large_log),
-                 [("1080p MPEG-2 at 1920x1080", 1.0, 9.0)]),
+                 [("1080p MPEG-2 at 1920x1080 (surface)", 1.0, 9.0)]),
+            Case("player, 1080p, renderer", [player, clip], large, dict(env, VORN_SDL_PRESENT="renderer"),
+                 [("1080p MPEG-2 (SDL renderer)", 1.0, 9.0)]),
             Case("mpv, 1080p", mpv + ["--fs", "--geometry=1920x1080+0+0", clip], scratch, env,
                  [("mpv 1080p MPEG-2 full screen", 1.0, 9.0)]),
         ]
@@ -192,7 +194,7 @@ def main():
     print(f"  idle target (at most 1 %): {'met' if idle <= 0.01 else 'MISSED'}")
     ratio = share("sample-mpeg1 at 2x (surface)") / max(share("mpv sample-mpeg1 1280x960"), 1e-9)
     print(f"  sample against mpv: {ratio:.2f}x mpv's share ({'met' if ratio <= 1.0 else 'MISSED'})")
-    ratio = share("1080p MPEG-2 at 1920x1080") / max(share("mpv 1080p MPEG-2 full screen"), 1e-9)
+    ratio = share("1080p MPEG-2 at 1920x1080 (surface)") / max(share("mpv 1080p MPEG-2 full screen"), 1e-9)
     print(f"  1080p against mpv: {ratio:.2f}x mpv's share")
 
     print("Frame times (the last repetition; wake: the loop's start after the due instant; present: the image handed to X)")

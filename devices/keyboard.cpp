@@ -188,6 +188,11 @@ void Break(uint8_t code) {
     ApplyBreakTables(code);
 }
 
+// Every byte makes at most one raw press, so a byte may come in while that queue has a free
+// slot. The raw queue is the one the player takes keys from; releases and characters are
+// read by nobody in full screen, so their being full must not hold the keys back.
+int HandlerHasRoom() { return gPresses.count < kQueueSlots ? 1 : 0; }
+
 void ResetHandlerState() {
     for (uint32_t& w : gKeyDown) w = 0;
     for (uint32_t& s : gPressStamp) s = 0;
@@ -252,7 +257,7 @@ int StartKeyboard() {
     ResetActiveKeyMap();
     KeyFlags = HostLockFlags() & 0xFFFFu;
     gLamps = static_cast<uint8_t>((KeyFlags >> 4) & 7);
-    SetScanByteSink(KeyboardHandlerByte);
+    SetScanByteSink(KeyboardHandlerByte, HandlerHasRoom);
     return -1;
 }
 

@@ -45,7 +45,8 @@ constexpr uint32_t KeyFlagDelete = 1u << 30;
 constexpr uint32_t KeyFlagShift = 1u << 31;  // either Shift
 
 // Clears all handler state, takes the lock states from the host and installs the handler as
-// the backend's scan byte sink. All bits set on success. Call after StartTimer.
+// the backend's scan byte sink. While the raw queue is full, host keys wait at the seam in order
+// instead of being dropped. All bits set on success. Call after StartTimer.
 int StartKeyboard();
 // Removes the handler, clears the character queue and deactivates the key map.
 void StopKeyboard();

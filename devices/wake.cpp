@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "devices/backend.h"
+#include "devices/host.h"
 #include "devices/timer.h"
 
 namespace {
@@ -42,6 +43,9 @@ int TakeWakeRequest(uint32_t* tick) {
 
 void WaitForHostInput(int hasTick, uint32_t tick) {
     if (!HostTicksInstalled()) return;
+    // Keys that wait for room in the keyboard queue are input already here; no host event
+    // would come for them.
+    if (PendingScanBytes() > 0) return;
     const HostBackend* backend = ActiveHostBackend();
     if (backend == nullptr || backend->waitEvents == nullptr) return;
     if (!hasTick) {

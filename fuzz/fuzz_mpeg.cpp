@@ -7,6 +7,7 @@
 #include "fuzz/fuzz_util.h"
 #include "player/mpeg_dec.h"
 #include "player/mpeg_demux.h"
+#include "player/video_limits.h"
 
 namespace {
 
@@ -44,14 +45,17 @@ bool DecodeAll(const char* path, uint8_t pattern, std::vector<uint64_t>* digests
         FUZZ_CHECK(MpegDecPos() == 0);
         return false;
     }
-    FUZZ_CHECK(info.width > 0 && info.height > 0);
-    FUZZ_CHECK(info.width <= MpegMaxWidth && info.height <= MpegMaxHeight);
+    FUZZ_CHECK(VideoFrameSizeAllowed(info.width, info.height));
     FUZZ_CHECK(info.chroma >= 0 && info.chroma <= 2);
-    const size_t lumaBytes = static_cast<size_t>(info.width) * info.height;
-    const size_t chromaBytes =
-        static_cast<size_t>(MpegDecChromaStride()) * (info.chroma == 0 ? info.height / 2 : info.height);
     for (int step = 0; step < 10000; ++step) {
         if (!MpegDecNext(SkipFor(pattern, step))) break;
+        // The size of the picture handed out, which a stream may change on the way.
+        const MpegInfo out = MpegDecOutputInfo();
+        FUZZ_CHECK(VideoFrameSizeAllowed(out.width, out.height));
+        FUZZ_CHECK(out.chroma >= 0 && out.chroma <= 2);
+        const size_t lumaBytes = static_cast<size_t>(out.width) * out.height;
+        const size_t chromaBytes =
+            static_cast<size_t>(MpegDecChromaStride()) * (out.chroma == 0 ? out.height / 2 : out.height);
         // Every byte of every plane goes into the digest, so the sanitizer also sees a plane
         // shorter than its stated size.
         uint64_t h = 1469598103934665603ull ^ static_cast<uint64_t>(MpegDecShown());

@@ -10,6 +10,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 1 << 20) return -1;
-    FuzzSourceRun(WriteFuzzFile("clip.y4m", data, size), OpenY4m, NextFrameY4m, CloseY4m, 2);
+    FuzzSourceRun(WriteFuzzFile("clip.y4m", data, size), OpenY4m, NextFrameY4m, CloseY4m, Y4mUnsupportedLayout);
     return 0;
 }

@@ -55,6 +55,16 @@ if command -v ffmpeg >/dev/null; then
   "${ff[@]}" -c:v mpeg2video -g 3 -bf 1 -f vob "$out/fuzz_mpeg/tiny.vob"
   "${ff[@]}" -c:v mpeg2video -g 3 -bf 1 -f mpegts "$out/fuzz_mpeg/tiny.ts"
   "${ff[@]}" -c:v mpeg2video -g 3 -flags +ildct+ilme -top 1 -f mpeg2video "$out/fuzz_mpeg/interlaced.m2v"
+  # Picture size changes: 32x32, then 48x32 from its second group on (whose leading B picture
+  # predicts from a picture of the group before), then 32x32 again.
+  tmp=$(mktemp -d)
+  "${ff[@]}" -c:v mpeg2video -g 3 -bf 1 -f mpeg2video "$tmp/a.m2v"
+  ffmpeg -v error -y -threads 1 -f lavfi -i "testsrc2=size=48x32:rate=25" -frames:v 7 -flags +bitexact \
+    -fflags +bitexact -c:v mpeg2video -g 3 -bf 1 -f mpeg2video "$tmp/b.m2v"
+  python3 -c 'import sys; d=open(sys.argv[1],"rb").read(); i=d.find(b"\0\0\1\xb3", 1); sys.stdout.buffer.write(d[i:])' \
+    "$tmp/b.m2v" >"$tmp/b-cut.m2v"
+  cat "$tmp/a.m2v" "$tmp/b-cut.m2v" "$tmp/a.m2v" >"$out/fuzz_mpeg/tiny-sizes.m2v"
+  rm -rf "$tmp"
 fi
 # The open dispatcher takes every kind of clip as it is.
 mkdir -p "$out/fuzz_open"

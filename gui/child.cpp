@@ -7,6 +7,7 @@
 #include "devices/keyboard.h"
 #include "devices/mouse.h"
 #include "devices/timer.h"
+#include "devices/wake.h"
 #include "gui/desktop.h"
 #include "text_images/font.h"
 
@@ -134,6 +135,7 @@ void Child::Scan() {
     if (awaitSecond && TickRate != 0 && static_cast<uint32_t>(TickCount) - pressTime >= TickRate / 2) {
         awaitSecond = false;
     }
+    if (awaitSecond && TickRate != 0) RequestWakeAt(pressTime + TickRate / 2);
     if (kit->mouseFree == 1 && pressed) pressed = false;
 }
 

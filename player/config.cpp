@@ -72,13 +72,39 @@ int32_t ReadInteger(const std::string& text) {
     return static_cast<int32_t>(value);
 }
 
+// Text that ReadInteger reads as written: an optional sign, then a digit.
+bool StartsWithInteger(const std::string& text) {
+    size_t i = text.size() > 0 && (text[0] == '+' || text[0] == '-') ? 1 : 0;
+    return i < text.size() && text[i] >= '0' && text[i] <= '9';
+}
+
 float ReadFraction(const std::string& text) {
     const double v = std::strtod(text.c_str(), nullptr);
     if (std::isnan(v) || v < 0.0 || v > 1.0) return 0.5f;
     return static_cast<float>(v);
 }
 
-void ApplyPair(const std::string& key, const std::vector<std::string>& values) {
+// What the reader tells about values it cannot use as written, each with "FILE:LINE: " before it.
+struct Warnings {
+    std::vector<std::string>* out = nullptr;
+    std::string where;
+
+    void Add(const std::string& text) const {
+        if (out != nullptr) out->push_back(where + text);
+    }
+    // An integer field given text that does not start with one.
+    void Integer(const std::string& key, const std::string& value, const char* fallback) const {
+        if (!StartsWithInteger(value)) Add(key + " \"" + value + "\" is not a number; using " + fallback);
+    }
+};
+
+std::string FormatFraction(float v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", static_cast<double>(v));
+    return text;
+}
+
+void ApplyPair(const std::string& key, const std::vector<std::string>& values, const Warnings& warn) {
     struct Toggle {
         const char* key;
         bool PlayerSettings::*field;
@@ -87,23 +113,48 @@ void ApplyPair(const std::string& key, const std::vector<std::string>& values) {
         {"VerticalSynch", &PlayerSettings::VerticalSynch},     {"DropFrames", &PlayerSettings::DropFrames},
         {"InterpolateUV", &PlayerSettings::InterpolateUV},     {"FitScreen", &PlayerSettings::FitScreen},
         {"FullScrSmooth", &PlayerSettings::FullScrSmooth},     {"FullScrShowTime", &PlayerSettings::FullScrShowTime},
-        {"FullScrShowFps", &PlayerSettings::FullScrShowFps},
+        {"FullScrShowFps", &PlayerSettings::FullScrShowFps},   {"IntegerScale", &PlayerSettings::IntegerScale},
     };
     if (key == "VideoMode") {
-        if (values.size() < 2) return;
-        PlayerConfig.VideoMode.width = ReadInteger(values[0]);
-        PlayerConfig.VideoMode.height = ReadInteger(values[1]);
+        VideoModeSetting& mode = PlayerConfig.VideoMode;
+        if (values.size() < 2) {
+            warn.Add("VideoMode needs a width and a height, got \"" + values[0] + "\"; keeping " +
+                     std::to_string(mode.width) + "," + std::to_string(mode.height));
+            return;
+        }
+        warn.Integer(key, values[0], "0");
+        warn.Integer(key, values[1], "0");
+        mode.width = ReadInteger(values[0]);
+        mode.height = ReadInteger(values[1]);
     } else if (key == "MousePosition") {
-        if (values.size() < 2) return;
-        PlayerConfig.MousePosition.x = ReadFraction(values[0]);
-        PlayerConfig.MousePosition.y = ReadFraction(values[1]);
+        MousePositionSetting& mouse = PlayerConfig.MousePosition;
+        if (values.size() < 2) {
+            warn.Add("MousePosition needs two fractions, got \"" + values[0] + "\"; keeping " +
+                     FormatFraction(mouse.x) + "," + FormatFraction(mouse.y));
+            return;
+        }
+        float* fields[2] = {&mouse.x, &mouse.y};
+        for (int i = 0; i < 2; ++i) {
+            const char* text = values[i].c_str();
+            char* end = nullptr;
+            const double v = std::strtod(text, &end);
+            *fields[i] = ReadFraction(values[i]);
+            if (end == text) {
+                warn.Add("MousePosition \"" + values[i] + "\" is not a number; using " + FormatFraction(*fields[i]));
+            } else if (std::isnan(v) || v < 0.0 || v > 1.0) {
+                warn.Add("MousePosition \"" + values[i] + "\" is not a fraction from 0 to 1; using " +
+                         FormatFraction(*fields[i]));
+            }
+        }
     } else if (key == "KeyMap") {
         if (values.empty()) return;
         PlayerConfig.KeyMap = values[0];
     } else {
         for (const Toggle& t : kToggles) {
             if (key == t.key) {
-                if (!values.empty()) PlayerConfig.*t.field = ReadInteger(values[0]) != 0;
+                if (values.empty()) return;
+                warn.Integer(key, values[0], "0 (off)");
+                PlayerConfig.*t.field = ReadInteger(values[0]) != 0;
                 return;
             }
         }
@@ -134,25 +185,44 @@ FILE* OpenSettingsFile(const char* path) {
 
 }  // namespace
 
-void LoadConfig() { LoadConfigFrom(DataDirectory()); }
+void LoadConfig(std::vector<std::string>* warnings) { LoadConfigFrom(DataDirectory(), warnings); }
 
-void LoadConfigFrom(const std::string& dataDir) {
-    FILE* f = OpenSettingsFile("VORNPLAY.CFG");
+void LoadConfigFrom(const std::string& dataDir, std::vector<std::string>* warnings) {
+    std::string name = "VORNPLAY.CFG";
+    FILE* f = OpenSettingsFile(name.c_str());
     if (!f) {
-        const std::string user = UserConfigPath();
-        if (!user.empty()) f = OpenSettingsFile(user.c_str());
+        name = UserConfigPath();
+        if (!name.empty()) f = OpenSettingsFile(name.c_str());
     }
-    if (!f && !dataDir.empty()) f = OpenSettingsFile((dataDir + "VORNPLAY.CFG").c_str());
+    if (!f && !dataDir.empty()) {
+        name = dataDir + "VORNPLAY.CFG";
+        f = OpenSettingsFile(name.c_str());
+    }
     if (!f) return;
 
     char keyLine[kLineBuffer];
     char valueLine[kLineBuffer];
-    while (std::fgets(keyLine, sizeof keyLine, f) && std::fgets(valueLine, sizeof valueLine, f)) {
+    // The file's own line numbers for the warnings: a line longer than the buffer is read in
+    // pieces, and only a piece that ends a line moves on to the next number.
+    int nextLine = 1;
+    auto read = [&](char* line) {
+        if (!std::fgets(line, kLineBuffer, f)) return false;
+        const size_t n = std::strlen(line);
+        if (n > 0 && line[n - 1] == '\n') ++nextLine;
+        return true;
+    };
+    Warnings warn;
+    warn.out = warnings;
+    for (;;) {
+        if (!read(keyLine)) break;
+        const int valueLineNumber = nextLine;
+        if (!read(valueLine)) break;
         StripLine(keyLine);
         StripLine(valueLine);
         // A blank or comment-only line ends the whole file, not just this pair.
         if (keyLine[0] == '\0' || valueLine[0] == '\0') break;
-        ApplyPair(ExtractKey(keyLine), SplitValues(valueLine));
+        warn.where = name + ":" + std::to_string(valueLineNumber) + ": ";
+        ApplyPair(ExtractKey(keyLine), SplitValues(valueLine), warn);
     }
     std::fclose(f);
 }

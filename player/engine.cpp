@@ -23,6 +23,7 @@ FrameClock PlaybackClock;
 long double LoopAveragePeriod = 0;
 String TimeText("00:00:00");
 bool PlayerExitRequested = false;
+int OpenVideoCodes[4] = {-1, -1, -1, -1};
 
 VideoSource VideoSources[4] = {
     {nullptr, nullptr, nullptr},
@@ -178,10 +179,12 @@ int OpenVideo(const char* path) {
     const String name(path != nullptr ? path : "");
     static constexpr SourceKind kOrder[] = {SourceY4m, SourceMpeg, SourceTheora};
     int code = 1;
+    for (int& c : OpenVideoCodes) c = -1;
     for (SourceKind kind : kOrder) {
         const VideoSource* source = SourceOf(kind);
         if (source == nullptr || source->open == nullptr) continue;
         code = source->open(name.Text());
+        OpenVideoCodes[kind] = code;
         if (code == 0) {
             PlayerState.kind = kind;
             break;
@@ -194,6 +197,14 @@ int OpenVideo(const char* path) {
 }
 
 void CloseVideo() { CloseCurrent(); }
+
+void VideoSizeChanged() {
+    PlayerState.redraw = 1;
+    if (!PlayerState.open || PlayerState.kind == SourceNone) return;
+    String caption;
+    BuildCaption(&caption);
+    ShowCaption(caption.Text());
+}
 
 int ReopenVideo() {
     const int code = OpenVideo(PlayerState.fileName.Text());

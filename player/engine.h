@@ -88,12 +88,19 @@ void CloseEpilogue();
 
 // 0 on success, else the code of the last source tried. A failed open leaves no file open.
 int OpenVideo(const char* path);
+// What each source answered in the last OpenVideo, indexed by SourceKind; -1 for one not tried.
+// Tells the reason behind a refused file.
+extern int OpenVideoCodes[4];
 void CloseVideo();
 void UpdateTimeDisplay();
 
 // Play and the loop restart: OpenVideo(fileName), whose code nobody reports. When it fails in
 // full screen the file is gone and Space+Enter needs an open file, so the window comes back.
 int ReopenVideo();
+
+// A source replaced the video surface with one of another size mid-stream: the caption shows
+// the new size and the picture is drawn anew (centred or fitted by its new size).
+void VideoSizeChanged();
 
 // The caption for the open file: the base title, "<" name and extension ">", then the video
 // surface's size and the frame rate; the base title alone when nothing is open.

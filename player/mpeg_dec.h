@@ -11,13 +11,16 @@ struct MpegInfo {
     int32_t height = 0;   // coded height: macroblock rows * 16 (32-row multiple when interlaced)
 };
 
-// Larger coded frames are refused at open.
-constexpr int32_t MpegMaxWidth = 4096;
-constexpr int32_t MpegMaxHeight = 4096;
 // Bytes read from the file at a time.
 constexpr uint32_t MpegReadBlock = 64 * 1024;
+// No picture is anywhere near this long: so many bytes of the file without a picture header (or,
+// at open, without a start code) are damage or a hole, and the stream ends there.
+constexpr uint64_t MpegMaxStretch = 16u << 20;
 
+// Coded frames larger than VideoFrameSizeAllowed takes are refused (MpegDecFrameTooLarge tells).
 bool MpegDecOpen(const char* path, MpegInfo* info);
+// Whether the last MpegDecOpen failed because the frame was larger than the player takes.
+bool MpegDecFrameTooLarge();
 // Passes over skip pictures without decoding them, then decodes until the next picture in
 // display order is complete and makes it the output; false when no picture follows.
 bool MpegDecNext(int skip);
@@ -30,6 +33,9 @@ void MpegDecClose();
 // Valid until the next MpegDecNext or MpegDecClose.
 const uint8_t* MpegDecPlane(int index);
 int32_t MpegDecChromaStride();
+// The coded size and chroma layout of that picture: the size at open until the stream changes
+// its size, as broadcast recordings do. All zero before the first picture.
+MpegInfo MpegDecOutputInfo();
 // Index in display order of the output picture (0 for the first picture of the file).
 int32_t MpegDecShown();
 // Pictures counted so far, skipped ones included.

@@ -10,6 +10,7 @@
 #include "player/engine.h"
 #include "player/frame_convert.h"
 #include "player/mpeg_dec.h"
+#include "text_images/file_bytes.h"
 
 namespace {
 
@@ -34,6 +35,32 @@ void ReleaseAll() {
     source = MpegSource{};
 }
 
+// The stream changed its picture size: a new video surface, chroma rows and fit quad for it.
+bool Resize(const MpegInfo& out) {
+    Surface surface;
+    if (!NewSurface(&surface, out.width, out.height, 16)) return false;
+    auto* cb = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(out.width)));
+    auto* cr = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(out.width)));
+    if (cb == nullptr || cr == nullptr) {
+        std::free(cb);
+        std::free(cr);
+        FreeSurface(&surface);
+        return false;
+    }
+    std::free(ChromaRowCb);
+    std::free(ChromaRowCr);
+    ChromaRowCb = cb;
+    ChromaRowCr = cr;
+    FreeSurface(&VideoSurface);
+    VideoSurface = surface;
+    SetFitQuadTexture(0, 0, out.width - 1, out.height - 1);
+    source.info.width = out.width;
+    source.info.height = out.height;
+    source.info.chroma = out.chroma;
+    VideoSizeChanged();
+    return true;
+}
+
 }  // namespace
 
 int OpenMpeg(const char* path) {
@@ -45,18 +72,17 @@ int OpenMpeg(const char* path) {
     }
     if (path == nullptr) return 1;
 
-    // The size only, for the progress display.
-    FILE* f = std::fopen(path, "rb");
+    // The size only, for the progress display. Only a regular file: the adapter seeks, and a
+    // FIFO or a device would block or never end.
+    uint64_t size = 0;
+    FILE* f = OpenRegularFile(path, &size);
     if (f == nullptr) return 1;
-    struct stat st {};
-    const bool sized = fstat(fileno(f), &st) == 0;
     std::fclose(f);
-    if (!sized) return 1;
-    PlayerState.total = st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
+    PlayerState.total = size;
     PlayerState.position = 0;
 
     MpegInfo info;
-    if (!MpegDecOpen(path, &info)) return 1;
+    if (!MpegDecOpen(path, &info)) return MpegDecFrameTooLarge() ? 2 : 1;
     PlayerState.fps = info.fps != 0.0f ? info.fps : 25.0f;
     SetFitQuadTexture(0, 0, info.width - 1, info.height - 1);
 
@@ -89,6 +115,13 @@ int NextFrameMpeg(int skip) {
     if (!MpegDecNext(skip < 0 ? 0 : skip)) {
         PlayerState.endOfStream = true;
         return 0;
+    }
+    const MpegInfo out = MpegDecOutputInfo();
+    if (out.width != source.info.width || out.height != source.info.height || out.chroma != source.info.chroma) {
+        if (!Resize(out)) {
+            PlayerState.endOfStream = true;
+            return 0;
+        }
     }
     YuvFrame frame;
     frame.y = MpegDecPlane(0);

@@ -2,14 +2,18 @@
 // the screenshot.
 #include "player/startup.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <mpeg2dec/mpeg2.h>
 #include <theora/codec.h>
@@ -26,6 +30,7 @@
 #include "player/datafile.h"
 #include "player/engine.h"
 #include "player/fullscreen.h"
+#include "player/reasons.h"
 #include "player/version.h"
 #include "player/window_standin.h"
 #include "text_images/bmp.h"
@@ -40,6 +45,7 @@ float CosTable[256];
 namespace {
 
 constexpr int kFatalExitCode = -1;  // 255 to the shell
+constexpr int kUsageExitCode = 2;
 constexpr const char* kDefaultKeyMap = "azertfr.map";
 
 // Module-wide so that they stay reachable until the process ends.
@@ -53,24 +59,54 @@ KeyMap* LoadedKeyMap = nullptr;
 
 bool DisplaySet = false;
 
-// One line on standard output, after the display is back in text mode.
-[[noreturn]] void Fatal(const char* message) {
+// A line on standard error, after the program's name.
+void Tell(const std::string& text) {
+    std::fprintf(stderr, "vornplay: %s\n", text.c_str());
+    std::fflush(stderr);
+}
+
+// One line on standard output, after the display is back in text mode, and the reason behind it
+// on standard error. The open file is closed first, as at shutdown, so that nothing of it is
+// left for the static destructors.
+[[noreturn]] void Fatal(const char* message, const std::string& reason = std::string()) {
+    CloseVideo();
     if (DisplaySet) CloseVideoLayer();
     std::fputs(message, stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
+    if (!reason.empty()) Tell(reason);
     std::exit(kFatalExitCode);
 }
 
+// The display went away under the player: nothing can be drawn or closed any more, not even the
+// window caption the file's close would reset. So only the message line and its reason, and an
+// exit that runs no destructors: they would talk to the dead display, in no order we control.
+[[noreturn]] void DisplayLost(const char* reason) {
+    std::fputs("Display lost\n", stdout);
+    std::fflush(stdout);
+    Tell(reason);
+    std::_Exit(kFatalExitCode);
+}
+
+void PrintUsageLines(FILE* out) {
+    std::fputs("Usage: vornplay [FILE]\n"
+               "       vornplay --help | --version\n",
+               out);
+}
+
 void PrintUsage() {
+    std::printf("%s\n", kBaseTitle);
+    PrintUsageLines(stdout);
     std::printf(
-        "%s\n"
-        "Usage: vornplay [FILE]\n"
-        "       vornplay --help | --version\n"
         "\n"
-        "Plays FILE full screen: MPEG-1/2 video (elementary, program or transport\n"
-        "stream), Theora in Ogg, or YUV4MPEG2; no sound. Without FILE the player starts\n"
-        "in its window. A file whose name starts with '-' is reached as ./NAME.\n"
+        "Plays FILE at once in full-screen mode: MPEG-1/2 video (elementary, program or\n"
+        "transport stream), Theora in Ogg, or YUV4MPEG2; no sound. Without FILE the\n"
+        "player starts in its window mode. On a desktop both modes show in the\n"
+        "player's own window, the screen mode (640x480 unless configured) scaled to\n"
+        "fit it ([IntegerScale] 1 in VORNPLAY.CFG: whole multiples only); Alt+Enter\n"
+        "makes that window cover the whole desktop.\n"
+        "Only the options above are options: any other argument starting with '-' is\n"
+        "refused. A file whose name starts with '-' is given as ./NAME or after --.\n"
         "\n"
         "Keys:\n"
         "  Alt+X        exit                 Alt+S      screenshot (VORNPLYR.BMP..Z)\n"
@@ -93,10 +129,11 @@ void PrintUsage() {
         "  VORN_BACKEND=sdl|headless  display backend (default sdl)\n"
         "  VORN_NO_SIMD=1             use the plain kernels only\n"
         "  VORN_SCRIPT=FILE           headless input: key and mouse events by tick\n"
+        "  VORN_TICKS_PER_PRESENT=N   headless clock: ticks (300 a second) per image\n"
         "\n"
-        "Exit status: 0 after Exit; 255 when start-up fails, after one line on\n"
-        "standard output.\n",
-        kBaseTitle);
+        "Exit status: 0 after Exit; 2 for an unknown option; 255 when start-up fails or\n"
+        "the display is lost, after one line on standard output and its reason on\n"
+        "standard error.\n");
 }
 
 void PrintVersion() {
@@ -108,7 +145,8 @@ void PrintVersion() {
 }
 
 void LoadImage(Surface* image, const char* name, const char* message) {
-    if (!ReadBmpFile16(image, FindDataFile(name).c_str())) Fatal(message);
+    const std::string path = FindDataFile(name);
+    if (!ReadBmpFile16(image, path.c_str())) Fatal(message, DataFileReason(name, path, "BMP image"));
 }
 
 // The map named by the configuration; the message names it unless it is the default.
@@ -123,7 +161,8 @@ int Truncate(float v) {
     return static_cast<int>(v);
 }
 
-void StartUp(int argc, char** argv) {
+void StartUp(const char* fileArgument) {
+    SetDisplayLostSink(DisplayLost);
     std::string error;
     // The backend chooses the tick source and reads the script, so it comes before the timer.
     if (!InitHostBackend(&error)) {
@@ -131,7 +170,9 @@ void StartUp(int argc, char** argv) {
         std::fflush(stdout);
         std::exit(kFatalExitCode);
     }
-    LoadConfig();
+    std::vector<std::string> warnings;
+    LoadConfig(&warnings);
+    for (const std::string& w : warnings) Tell(w);
     for (int i = 0; i < 256; ++i) {
         SinTable[i] = static_cast<float>(std::sin(i * 2.0 * M_PI / 256.0));
         CosTable[i] = static_cast<float>(std::cos(i * 2.0 * M_PI / 256.0));
@@ -142,18 +183,24 @@ void StartUp(int argc, char** argv) {
     }
     DisplaySet = true;
     VideoModeSetting& mode = PlayerConfig.VideoMode;
+    SetVideoIntegerScale(PlayerConfig.IntegerScale ? 1 : 0);
     if (!SetVideoMode(mode.width, mode.height, 16, 1)) {
         const bool triedFallback = mode.width == 640 && mode.height == 480;
+        if (!triedFallback) {
+            Tell("VideoMode " + std::to_string(mode.width) + "x" + std::to_string(mode.height) +
+                 " is not available; using 640x480");
+        }
         mode.width = 640;
         mode.height = 480;
-        if (triedFallback || !SetVideoMode(640, 480, 16, 1)) Fatal("VESA mode error");
+        if (triedFallback || !SetVideoMode(640, 480, 16, 1)) Fatal("VESA mode error", "no 640x480 mode at 16 bits per pixel");
     }
     if (!NewSurface(&BackBuffer, mode.width, mode.height, 16) ||
         !NewSurface(&SmoothBuffer, mode.width, mode.height, 16)) {
-        Fatal("no mem");
+        Fatal("no mem", "no memory for the screen buffers");
     }
-    if (!ReadGifFile(&MouseImage, FindDataFile("gfx/mouseimg.gif").c_str(), MousePalette)) {
-        Fatal("Error loading mouseimg.gif");
+    const std::string mousePath = FindDataFile("gfx/mouseimg.gif");
+    if (!ReadGifFile(&MouseImage, mousePath.c_str(), MousePalette)) {
+        Fatal("Error loading mouseimg.gif", DataFileReason("gfx/mouseimg.gif", mousePath, "GIF image"));
     }
     if (!NewSurface(&CursorSurface, MouseImage.width, MouseImage.height, 16)) Fatal("no mem");
     LoadImage(&PlayImage, "gfx/play.bmp", "Error loading play.bmp");
@@ -163,12 +210,13 @@ void StartUp(int argc, char** argv) {
 
     // The engine reports the open file to the window, so its view must be in place first.
     InstallStandInView();
-    if (argc > 1) {
-        if (OpenVideo(argv[1]) != 0) {
+    if (fileArgument != nullptr) {
+        if (OpenVideo(fileArgument) != 0) {
             CloseVideoLayer();
             DisplaySet = false;
-            std::printf("error opening video file: \"%s\".\n", argv[1]);
+            std::printf("error opening video file: \"%s\".\n", fileArgument);
             std::fflush(stdout);
+            Tell(std::string(fileArgument) + ": " + VideoOpenReason(fileArgument));
             std::exit(kFatalExitCode);
         }
         PlayerState.windowed = 0;
@@ -177,10 +225,14 @@ void StartUp(int argc, char** argv) {
     }
 
     const std::string keyMapName = PlayerConfig.KeyMap.empty() ? kDefaultKeyMap : PlayerConfig.KeyMap;
-    if (!ReadKeyMapFile(&LoadedKeyMap, FindDataFile(keyMapName.c_str()).c_str())) {
-        Fatal(KeyMapMessage().c_str());
+    const std::string keyMapPath = FindDataFile(keyMapName.c_str());
+    if (!ReadKeyMapFile(&LoadedKeyMap, keyMapPath.c_str())) {
+        Fatal(KeyMapMessage().c_str(), DataFileReason(keyMapName.c_str(), keyMapPath, "key map"));
     }
-    if (!ReadFontFile(&PlayerFont, FindDataFile("hello.chr").c_str())) Fatal("Error loading hello.chr");
+    const std::string fontPath = FindDataFile("hello.chr");
+    if (!ReadFontFile(&PlayerFont, fontPath.c_str())) {
+        Fatal("Error loading hello.chr", DataFileReason("hello.chr", fontPath, "font"));
+    }
     if (!StartTimer(300)) Fatal("Timer error");
     if (!StartKeyboard()) {
         StopTimer();
@@ -216,15 +268,40 @@ void StartUp(int argc, char** argv) {
 }  // namespace
 
 int PlayerMain(int argc, char** argv) {
-    if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    const char* file = nullptr;
+    bool help = false;
+    bool version = false;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (!optionsEnded && arg[0] == '-' && arg[1] != '\0') {
+            if (std::strcmp(arg, "--") == 0) {
+                optionsEnded = true;
+            } else if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
+                help = true;
+            } else if (std::strcmp(arg, "--version") == 0) {
+                version = true;
+            } else {
+                Tell(std::string("unknown option \"") + arg + "\"");
+                PrintUsageLines(stderr);
+                return kUsageExitCode;
+            }
+        } else if (file == nullptr) {
+            file = arg;
+        } else {
+            Tell(std::string("one file at a time: \"") + arg + "\" is not played");
+            PrintUsageLines(stderr);
+        }
+    }
+    if (help) {
         PrintUsage();
         return 0;
     }
-    if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
+    if (version) {
         PrintVersion();
         return 0;
     }
-    StartUp(argc, argv);
+    StartUp(file);
     RunPlayer();
     ExitCommand();  // RunPlayer leaves only through Exit; this keeps the sequence in one place
 }
@@ -251,14 +328,45 @@ void ChooseScreenshotName(char* name, bool (*exists)(const char* name)) {
 
 bool ScreenshotFileExists(const char* name) {
     struct stat st;
-    return stat(name, &st) == 0 && !S_ISDIR(st.st_mode);
+    return lstat(name, &st) == 0;
 }
+
+namespace {
+
+bool WriteAll(int fd, const uint8_t* data, size_t size) {
+    while (size > 0) {
+        const ssize_t n = write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
 
 int TakeScreenshot() {
     if (VideoPageCount <= 0) return 0;
+    const Surface* screen = &VideoPages[0];
+    const int size = BmpSize16(screen);
+    if (size <= 0) return 0;
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    if (!WriteBmpMemory16(screen, bytes.data())) return 0;
     char name[16];
     ChooseScreenshotName(name, ScreenshotFileExists);
-    return WriteBmpFile16(&VideoPages[0], name);
+    // The shot appears under its name only once it is whole: a full disk must leave neither a
+    // truncated picture nor an empty file holding the name.
+    const std::string temp = std::string(".") + name + "." + std::to_string(getpid()) + ".tmp";
+    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return 0;
+    const bool written = WriteAll(fd, bytes.data(), bytes.size());
+    const bool closed = close(fd) == 0;
+    if (!written || !closed || std::rename(temp.c_str(), name) != 0) {
+        unlink(temp.c_str());
+        return 0;
+    }
+    return 1;
 }
 
 void HandleGlobalKeys(unsigned char code, unsigned flags) {

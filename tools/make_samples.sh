@@ -19,7 +19,9 @@ ff -f lavfi -i "testsrc2=size=352x288:rate=25:duration=5" $common \
    -f mpeg "$out/sample-mpeg1.mpg"
 
 # MPEG-2 video in a transport stream: 480x272 (a height that is no multiple of 32), 25 fps, 4 s.
-ff -f lavfi -i "smptebars=size=480x272:rate=25:duration=4,drawbox=x=t*100:y=40:w=64:h=64:color=white@1:t=fill" $common \
+# A white box crosses the bars, 100 pixels a second (overlay's t is the time; drawbox's would be
+# the box's thickness).
+ff -f lavfi -i "smptebars=size=480x272:rate=25:duration=4[bars];color=white:size=64x64:rate=25[box];[bars][box]overlay=x=t*100:y=40:shortest=1" $common \
    -c:v mpeg2video -pix_fmt yuv420p -g 12 -bf 2 -qscale:v 5 \
    -mpegts_flags +initial_discontinuity -f mpegts "$out/sample-mpeg2.ts"
 

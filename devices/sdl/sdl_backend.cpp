@@ -12,6 +12,7 @@
 
 #include "devices/host.h"
 #include "devices/mouse.h"
+#include "devices/sdl/sdl_x11.h"
 #include "devices/sdl/sharp_scale.h"
 
 namespace {
@@ -49,6 +50,14 @@ struct SdlState {
     int vsync = 0;
     int lastSynced = 0;
     bool fullScreen = false;
+    bool borderless = false;          // full screen as a borderless window (no window manager)
+    SDL_Rect restore{0, 0, 0, 0};     // the window's place before that
+    // The decorations the window was last fitted with, and the size it was given then: a window
+    // manager tells its decorations when it gets round to it, often after the window is shown.
+    int fittedBorders[4] = {0, 0, 0, 0};
+    int fittedW = 0;
+    int fittedH = 0;
+    uint64_t fittedAt = 0;  // SDL ticks
     bool enterSwallowed = false;  // the Return of an Alt+Enter, until its release
     // Pointer
     bool mouseOn = false;
@@ -207,6 +216,8 @@ void DestroyWindow() {
     if (gSdl.window != nullptr) SDL_DestroyWindow(gSdl.window);
     gSdl.window = nullptr;
     gSdl.fullScreen = false;
+    gSdl.borderless = false;
+    gSdl.fittedW = gSdl.fittedH = 0;
     gSdl.vsync = 0;
     gSdl.enterSwallowed = false;
     gSdl.havePointer = false;
@@ -218,6 +229,7 @@ void DestroyWindow() {
 // into a window nobody sees is worse than one clear line. Those drivers stay available when
 // SDL_VIDEODRIVER names them (the tests do).
 int Init(std::string* error) {
+    InstallX11DisplayLostHandlers();
     if (!VideoReady() && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         if (error != nullptr) *error = std::string("cannot open a display: ") + SDL_GetError();
         return 0;
@@ -307,20 +319,65 @@ int CreateWindow(int w, int h) {
     return 1;
 }
 
-// The largest whole multiple of the mode that fits the desktop, at least the mode itself.
-int WindowScale(int width, int height) {
-    SDL_Rect usable{0, 0, width, height};
-    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) {
+// The desktop less its panels; the whole desktop where the host does not tell.
+SDL_Rect UsableBounds() {
+    SDL_Rect usable{0, 0, 0, 0};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) {
         SDL_DisplayMode desktop{};
+        usable = SDL_Rect{0, 0, 0, 0};
         if (SDL_GetDesktopDisplayMode(0, &desktop) == 0) usable = SDL_Rect{0, 0, desktop.w, desktop.h};
     }
-    return std::max(1, std::min(usable.w / width, usable.h / height));
+    return usable;
+}
+
+// Sizes and places the window so that it and its decorations fit the usable desktop.
+void FitWindowToDesktop(int width, int height) {
+    const SDL_Rect usable = UsableBounds();
+    if (usable.w <= 0 || usable.h <= 0) return;
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(gSdl.window, &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
+    const int roomW = usable.w - left - right, roomH = usable.h - top - bottom;
+    int w = 0, h = 0;
+    FitWindowSize(width, height, roomW, roomH, &w, &h);
+    SDL_SetWindowSize(gSdl.window, w, h);
+    SDL_SetWindowPosition(gSdl.window, usable.x + left + (roomW - w) / 2, usable.y + top + (roomH - h) / 2);
+    gSdl.fittedBorders[0] = top;
+    gSdl.fittedBorders[1] = left;
+    gSdl.fittedBorders[2] = bottom;
+    gSdl.fittedBorders[3] = right;
+    gSdl.fittedW = w;
+    gSdl.fittedH = h;
+    gSdl.fittedAt = SDL_GetTicks64();
+}
+
+// For this long after a fit the idle wait wakes now and then to look at the decorations: their
+// arrival makes no event of its own.
+constexpr uint64_t kBorderSettleMs = 2000;
+constexpr int kBorderPollMs = 50;
+
+bool BordersSettling() { return gSdl.fittedW > 0 && SDL_GetTicks64() - gSdl.fittedAt < kBorderSettleMs; }
+
+// Fits the window again when its decorations became known, or changed, after it was fitted;
+// not once the user has sized it, nor in full screen.
+void RefitForNewBorders() {
+    if (gSdl.window == nullptr || gSdl.fullScreen || gSdl.fittedW <= 0 || gSdl.width <= 0) return;
+    int b[4] = {0, 0, 0, 0};
+    if (SDL_GetWindowBordersSize(gSdl.window, &b[0], &b[1], &b[2], &b[3]) != 0) return;
+    if (std::equal(b, b + 4, gSdl.fittedBorders)) return;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(gSdl.window, &w, &h);
+    if (w != gSdl.fittedW || h != gSdl.fittedH) {
+        gSdl.fittedW = 0;  // sized by someone else: left alone from now on
+        return;
+    }
+    FitWindowToDesktop(gSdl.width, gSdl.height);
 }
 
 int OpenDisplay(int width, int height, int bitsPerPixel) {
     if (!VideoReady()) return 0;
-    const int scale = WindowScale(width, height);
-    const int w = width * scale, h = height * scale;
+    const SDL_Rect usable = UsableBounds();
+    int w = width, h = height;
+    if (usable.w > 0 && usable.h > 0) FitWindowSize(width, height, usable.w, usable.h, &w, &h);
     const bool fresh = gSdl.window == nullptr;
     if (fresh && !CreateWindow(w, h)) {
         DestroyWindow();
@@ -346,9 +403,12 @@ int OpenDisplay(int width, int height, int bitsPerPixel) {
     gSdl.shown.assign(static_cast<size_t>(width) * height, 0);
     if (gSdl.texture != nullptr) SDL_UpdateTexture(gSdl.texture, nullptr, gSdl.shown.data(), width * 2);
     if (fresh) {
+        // The decorations are known once the window is mapped.
         SDL_ShowWindow(gSdl.window);
+        SDL_PumpEvents();
+        FitWindowToDesktop(width, height);
     } else if (!gSdl.fullScreen) {
-        SDL_SetWindowSize(gSdl.window, w, h);
+        FitWindowToDesktop(width, height);
     }
     Redraw();
     return 1;
@@ -462,10 +522,34 @@ uint32_t ButtonBit(uint8_t button) {
 
 void ToggleFullScreen() {
     if (gSdl.window == nullptr) return;
-    const bool next = !gSdl.fullScreen;
-    if (SDL_SetWindowFullscreen(gSdl.window, next ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) {
-        gSdl.fullScreen = next;
+    if (!gSdl.fullScreen) {
+        if (X11WindowManagerPresent(gSdl.window)) {
+            if (SDL_SetWindowFullscreen(gSdl.window, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) gSdl.fullScreen = true;
+        } else {
+            // Nobody would act on a full-screen request: cover the display ourselves.
+            SDL_Rect display{0, 0, 0, 0};
+            const int index = std::max(0, SDL_GetWindowDisplayIndex(gSdl.window));
+            if (SDL_GetDisplayBounds(index, &display) == 0) {
+                SDL_GetWindowPosition(gSdl.window, &gSdl.restore.x, &gSdl.restore.y);
+                SDL_GetWindowSize(gSdl.window, &gSdl.restore.w, &gSdl.restore.h);
+                SDL_SetWindowBordered(gSdl.window, SDL_FALSE);
+                SDL_SetWindowPosition(gSdl.window, display.x, display.y);
+                SDL_SetWindowSize(gSdl.window, display.w, display.h);
+                SDL_RaiseWindow(gSdl.window);
+                gSdl.borderless = true;
+                gSdl.fullScreen = true;
+            }
+        }
+    } else if (gSdl.borderless) {
+        SDL_SetWindowBordered(gSdl.window, SDL_TRUE);
+        SDL_SetWindowSize(gSdl.window, gSdl.restore.w, gSdl.restore.h);
+        SDL_SetWindowPosition(gSdl.window, gSdl.restore.x, gSdl.restore.y);
+        gSdl.borderless = false;
+        gSdl.fullScreen = false;
+    } else if (SDL_SetWindowFullscreen(gSdl.window, 0) == 0) {
+        gSdl.fullScreen = false;
     }
+    SDL_PumpEvents();
     Redraw();
 }
 
@@ -493,6 +577,7 @@ void KeyEvent(const SDL_KeyboardEvent& key) {
 void PumpEvents() {
     if (!VideoReady()) return;
     SDL_Event e;
+    RefitForNewBorders();
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
             case SDL_QUIT: RequestHostQuit(); break;
@@ -555,11 +640,14 @@ void WaitEvents(int64_t timeoutNs) {
             }
             ms = static_cast<int>(std::min<int64_t>(left / 1000000 - 3, 1000000));
         }
+        const bool settling = BordersSettling();
+        if (settling) ms = ms < 0 ? kBorderPollMs : std::min(ms, kBorderPollMs);
         const int pending = SDL_WaitEventTimeout(nullptr, ms);
         // A wait that finds nothing leaves SDL's end-of-poll marker behind; the next poll would
         // stop at it before the events that came after.
         SDL_FlushEvent(SDL_POLLSENTINEL);
         if (pending) return;
+        if (settling) RefitForNewBorders();
     }
 }
 
@@ -607,6 +695,26 @@ const HostBackend SdlBackend = {
     ReleaseDisplay, PumpEvents, LockFlags,  StartMouseSource, StopMouseSource, WaitEvents,
     RefreshRate,
 };
+
+void FitWindowSize(int modeW, int modeH, int availW, int availH, int* w, int* h) {
+    *w = modeW;
+    *h = modeH;
+    if (modeW <= 0 || modeH <= 0 || availW <= 0 || availH <= 0) return;
+    const int scale = std::min(availW / modeW, availH / modeH);
+    if (scale >= 1) {
+        *w = modeW * scale;
+        *h = modeH * scale;
+        return;
+    }
+    // Not even 1x fits: the largest size of the mode's aspect that does.
+    if (static_cast<int64_t>(availW) * modeH <= static_cast<int64_t>(availH) * modeW) {
+        *w = availW;
+        *h = std::max(1, static_cast<int>(static_cast<int64_t>(availW) * modeH / modeW));
+    } else {
+        *h = availH;
+        *w = std::max(1, static_cast<int>(static_cast<int64_t>(availH) * modeW / modeH));
+    }
+}
 
 SdlPictureRect FitPicture(int modeW, int modeH, int outW, int outH, int integerScale) {
     if (modeW <= 0 || modeH <= 0 || outW <= 0 || outH <= 0) return SdlPictureRect{0, 0, std::max(modeW, 1), std::max(modeH, 1)};

@@ -19,6 +19,10 @@ struct SdlPictureRect {
     int x, y, w, h;
 };
 SdlPictureRect SdlPicture();
+// The first window size for a mode, given the room the desktop leaves for the window's inside
+// (its decorations taken off): the largest whole multiple that fits, or, when even 1x does not,
+// the largest size of the mode's aspect that does.
+void FitWindowSize(int modeW, int modeH, int availW, int availH, int* w, int* h);
 // Where a mode's picture sits in an output of outW x outH pixels: centred, as large as the
 // aspect allows, or (integerScale) at the largest whole multiple that fits, when one does.
 SdlPictureRect FitPicture(int modeW, int modeH, int outW, int outH, int integerScale);

@@ -359,6 +359,46 @@ TEST_F(KeyboardTest, FullRawAndReleaseQueuesDropNewEntries) {
     EXPECT_EQ(KeyPressCount(), 0);
 }
 
+// The handler's own queue still drops when fed directly (above); host bytes wait at the seam
+// instead, so a loop that takes one key per iteration sees every key of a burst, in order and
+// with the flags of its own moment: the Alt+X after 40 other keys still carries its Alt.
+TEST_F(KeyboardTest, HostKeysWaitWhileTheRawQueueIsFull) {
+    std::vector<unsigned char> want;
+    for (int i = 0; i < 40; ++i) {
+        const uint8_t k = static_cast<uint8_t>(0x02 + i % 12);
+        DeliverScanByte(k);
+        DeliverScanByte(k | 0x80);
+        want.push_back(k);
+    }
+    for (int b : {0x38, 0x2D, 0xAD, 0xB8}) DeliverScanByte(static_cast<uint8_t>(b));
+    want.push_back(0x38);
+    want.push_back(0x2D);
+    EXPECT_EQ(KeyPressCount(), 32);
+    EXPECT_GT(PendingScanBytes(), 0u);
+    std::vector<unsigned char> got;
+    unsigned xFlags = 0;
+    unsigned char code = 0;
+    unsigned flags = 0;
+    for (int iteration = 0; iteration < 100 && got.size() < want.size(); ++iteration) {
+        PumpHostEvents();
+        if (NextKeyPress(&code, &flags) == 0) continue;
+        got.push_back(code);
+        if (code == 0x2D) xFlags = flags;
+    }
+    EXPECT_EQ(got, want);
+    EXPECT_NE(xFlags & KeyFlagAlt, 0u) << "X taken without the Alt held at its press";
+    EXPECT_EQ(PendingScanBytes(), 0u);
+    PumpHostEvents();
+    EXPECT_EQ(IsKeyDown(0x38), 0) << "the Alt break waited and came through";
+
+    // Stopping the keyboard forgets what still waits.
+    for (int i = 0; i < 40; ++i) DeliverScanByte(0x1E);
+    StopKeyboard();
+    EXPECT_EQ(PendingScanBytes(), 0u);
+    ASSERT_EQ(StartKeyboard(), -1);
+    EXPECT_EQ(KeyPressCount(), 0);
+}
+
 TEST_F(KeyboardTest, ClearsEmptyTheQueuesAndTheLastMake) {
     Feed({0x1E});
     AdvanceVirtualTicks(3);

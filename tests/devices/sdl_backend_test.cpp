@@ -96,6 +96,29 @@ TEST(SdlKeys, WholeTableIsConsistent) {
     EXPECT_GT(mapped, 120);
 }
 
+// The first window: a whole multiple where one fits the room the desktop leaves, else the
+// largest size of the mode's aspect (the room's limiting side taken in full).
+TEST(SdlWindowSize, WholeMultipleOrTheLargestAspectFit) {
+    struct Case {
+        int modeW, modeH, roomW, roomH, w, h;
+    };
+    const Case cases[] = {
+        {640, 480, 2560, 1440 - 20, 1280, 960},  // a title bar takes the third multiple away
+        {640, 480, 2560, 1440, 1920, 1440},
+        {640, 480, 640, 480, 640, 480},
+        {640, 480, 600, 400, 533, 400},          // height limits
+        {640, 480, 500, 700, 500, 375},          // width limits
+        {1280, 720, 1279, 720, 1279, 719},
+        {320, 200, 1, 1, 1, 1},
+    };
+    for (const Case& c : cases) {
+        int w = 0, h = 0;
+        FitWindowSize(c.modeW, c.modeH, c.roomW, c.roomH, &w, &h);
+        EXPECT_EQ(w, c.w) << c.modeW << "x" << c.modeH << " in " << c.roomW << "x" << c.roomH;
+        EXPECT_EQ(h, c.h) << c.modeW << "x" << c.modeH << " in " << c.roomW << "x" << c.roomH;
+    }
+}
+
 class SdlBackendTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { setenv("SDL_VIDEODRIVER", "dummy", 0); }

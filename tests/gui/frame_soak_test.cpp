@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <random>
-#include <set>
 #include <vector>
 
 #include "gui/desktop.h"
@@ -18,6 +17,20 @@ using guitest::GuiHarness;
 
 struct World;
 
+// Live objects in creation order, so that a seed replays the same run in every build (an order
+// by address would not).
+template <class T>
+struct Registry {
+    std::vector<T*> items;
+    void insert(T* t) { items.push_back(t); }
+    void erase(T* t) { items.erase(std::remove(items.begin(), items.end(), t), items.end()); }
+    bool count(const T* t) const { return std::find(items.begin(), items.end(), t) != items.end(); }
+    bool empty() const { return items.empty(); }
+    size_t size() const { return items.size(); }
+    auto begin() const { return items.begin(); }
+    auto end() const { return items.end(); }
+};
+
 class SoakWindow : public FrameWindow {
 public:
     SoakWindow(World* world, int x, int y, int w, int h);
@@ -28,18 +41,16 @@ public:
 struct World {
     GuiHarness* h = nullptr;
     std::mt19937 rng{12345};
-    std::set<SoakWindow*> windows;
-    std::set<Child*> children;  // every live stand-in, boxes included
-    std::set<FlyObj*> popups;
+    Registry<SoakWindow> windows;
+    Registry<Child> children;  // every live stand-in, boxes included
+    Registry<FlyObj> popups;
     int actions = 0;
 
     int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); }
     template <class T>
-    T* Any(const std::set<T*>& s) {
-        if (s.empty()) return nullptr;
-        auto it = s.begin();
-        std::advance(it, Pick(static_cast<int>(s.size())));
-        return *it;
+    T* Any(const Registry<T>& r) {
+        if (r.empty()) return nullptr;
+        return r.items[static_cast<size_t>(Pick(static_cast<int>(r.size())))];
     }
     void Act(Child* self);
     Child* NewChild(FrameWindow* w);

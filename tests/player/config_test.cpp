@@ -26,7 +26,7 @@ std::string Describe(const PlayerSettings& s) {
                       " Mouse " + std::to_string(s.MousePosition.x) + "," + std::to_string(s.MousePosition.y) +
                       " KeyMap '" + s.KeyMap + "' flags ";
     for (bool b : {s.VerticalSynch, s.DropFrames, s.InterpolateUV, s.FitScreen, s.FullScrSmooth, s.FullScrShowTime,
-                   s.FullScrShowFps})
+                   s.FullScrShowFps, s.IntegerScale})
         out += b ? '1' : '0';
     return out;
 }
@@ -67,6 +67,7 @@ const ConfigCase kCases[] = {
          s.VideoMode = {1024, 768};
          s.DropFrames = true;
      }},
+    {"IntegerScaleOn", "[IntegerScale]\n1\n", [](PlayerSettings& s) { s.IntegerScale = true; }},
     {"NoFinalLineFeed", "[FitScreen]\n1", [](PlayerSettings& s) { s.FitScreen = true; }},
     {"BlankLineEndsTheFile", "[VideoMode]\n800,600\n\n[FitScreen]\n1\n",
      [](PlayerSettings& s) { s.VideoMode = {800, 600}; }},

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -63,6 +64,7 @@ struct Script {
 struct RunResult {
     int status = -1;
     std::string output;
+    std::string errors;  // standard error: the reasons behind the message line
 };
 
 // A fresh directory per test; HOME and XDG_CONFIG_HOME point into it so no user setting leaks in.
@@ -81,6 +83,11 @@ protected:
                                      " && ffmpeg -nostdin -loglevel error -i " + Quote(y4m.string()) +
                                      " -f rawvideo -pix_fmt yuv420p " + Quote(yuv.string());
             if (Shell(make) != 0) return;
+        }
+        // An MPEG clip too: its adapter keeps state that must be gone before the exit.
+        if (Shell("ffmpeg -nostdin -loglevel error -i " + Quote((clipDir / "long.y4m").string()) +
+                  " -c:v mpeg1video -f mpeg1video " + Quote((clipDir / "long.m1v").string())) != 0) {
+            return;
         }
         const std::string raw = ReadFile(clipDir / "long.yuv");
         const size_t frameBytes = kClipW * kClipH * 3 / 2;
@@ -107,22 +114,37 @@ protected:
         if (!dir.empty()) fs::remove_all(dir);
     }
 
-    static fs::path Clip(const char* name) { return clipDir / (std::string(name) + ".y4m"); }
+    static fs::path Clip(const char* name, const char* ext = ".y4m") { return clipDir / (std::string(name) + ext); }
 
     // Runs exe in dir with the script and the configuration; stdout and stderr are kept apart,
     // stdout being where the player's one message line goes.
+    // `before` is shell text run first in the same shell (limits, traps).
     RunResult Run(const std::string& args, const Script& script, const std::string& config,
-                  const std::string& exe = kPlayer) {
+                  const std::string& exe = kPlayer, const std::string& before = "") {
         WriteFile(dir / "VORNPLAY.CFG", config);
         WriteFile(dir / "script.txt", script.text);
-        const std::string command = "cd " + Quote(dir.string()) + " && HOME=" + Quote(dir.string()) +
+        const std::string command = "cd " + Quote(dir.string()) + " && " + before + "HOME=" + Quote(dir.string()) +
                                     " XDG_CONFIG_HOME=" + Quote(dir.string()) +
-                                    " VORN_BACKEND=headless VORN_SCRIPT=script.txt VORN_TICKS_PER_PRESENT=12 timeout 120 " +
+                                    " VORN_BACKEND=headless VORN_SCRIPT=script.txt VORN_TICKS_PER_PRESENT=" +
+                                    std::to_string(ticksPerPresent) + " timeout " + std::to_string(timeoutSeconds) + " " +
                                     Quote(exe) + " " + args + " >stdout.txt 2>stderr.txt";
         RunResult r;
         r.status = Shell(command);
         r.output = ReadFile(dir / "stdout.txt");
+        r.errors = ReadFile(dir / "stderr.txt");
         return r;
+    }
+
+    // A copy of the player with its own data directory beside it, for tests that damage data
+    // files; made anew on every call.
+    fs::path FreshPlayerCopy() {
+        const fs::path bin = dir / "bin";
+        fs::remove_all(bin);
+        fs::create_directories(bin);
+        fs::copy(VORN_BINARY_DIR "/data", bin / "data", fs::copy_options::recursive);
+        fs::copy_file(kPlayer, bin / "vornplay");
+        fs::permissions(bin / "vornplay", fs::perms::owner_all);
+        return bin;
     }
 
     Image Shot(char letter) {
@@ -163,6 +185,8 @@ protected:
     static inline bool fontLoaded = false;
     static inline Font font_;
     fs::path dir;
+    int ticksPerPresent = 12;
+    int timeoutSeconds = 120;
 };
 
 TEST_F(E2eTest, CentredAndFittedWithAndWithoutSmoothing) {
@@ -320,19 +344,34 @@ TEST_F(E2eTest, ScreenshotTakesTheFirstFreeName) {
     EXPECT_FALSE(fs::exists(dir / "VORNPLYV.BMP"));
 }
 
-// A name taken by a directory cannot be written: the shot is lost without a word and the
-// player carries on.
-TEST_F(E2eTest, FailedScreenshotIsSilent) {
+// Any entry takes a name, a directory as much as a file, so the shots go to the next free ones.
+// A shot that cannot be written whole (here the file size limit, as on a full disk) leaves
+// nothing behind, neither a truncated picture nor a file holding the name. Nobody is told.
+TEST_F(E2eTest, ScreenshotNamesAndFailedShots) {
     fs::create_directory(dir / "VORNPLYR.BMP");
     Script script;
     script.Screenshot(24);
     script.Screenshot(72);
     script.Exit(120);
-    const RunResult r = Run(Quote(Clip("long").string()), script, Settings(false, false, false, false));
+    RunResult r = Run(Quote(Clip("long").string()), script, Settings(false, false, false, false));
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.output, "");
     EXPECT_TRUE(fs::is_directory(dir / "VORNPLYR.BMP"));
-    EXPECT_FALSE(fs::exists(dir / "VORNPLYS.BMP"));
+    EXPECT_EQ(fsref::Compare(fsref::Centred(frames[3], 640, 480), Shot('S')), "");
+    EXPECT_EQ(fsref::Compare(fsref::Centred(frames[7], 640, 480), Shot('T')), "");
+
+    fs::remove(dir / "VORNPLYR.BMP");
+    fs::remove(dir / "VORNPLYS.BMP");
+    fs::remove(dir / "VORNPLYT.BMP");
+    // 100 KiB: a 640x480 shot is 600 KiB. SIGXFSZ ignored, so the write fails instead.
+    r = Run(Quote(Clip("long").string()), script, Settings(false, false, false, false), kPlayer,
+            "trap '' XFSZ; ulimit -f 100; ");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.output, "");
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(dir)) left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"VORNPLAY.CFG", "script.txt", "stderr.txt", "stdout.txt"}));
 }
 
 // A size missing from the mode table falls back to 640 x 480; a wide one of the table is used.
@@ -366,38 +405,77 @@ TEST_F(E2eTest, FileNoSourceAccepts) {
     EXPECT_EQ(missing.output, "error opening video file: \"./--help\".\n");
 }
 
-// A copy of the program with its own data directory, one file left out (or a key map named
-// that is not there): the one message line, in text mode, and 255.
-TEST_F(E2eTest, MissingDataFiles) {
+// A copy of the program with its own data directory, one file left out or damaged (or a key map
+// named that is not there): the one message line, in text mode, and 255; on standard error the
+// copy that failed. The font and the key map are read after the file has opened, and an open
+// MPEG file must not turn that exit into a crash.
+TEST_F(E2eTest, MissingAndDamagedDataFiles) {
     struct Case {
-        const char* missing;
+        const char* file;
+        bool damaged;  // cut to its first 10 bytes rather than removed
         const char* config;
         const char* message;
+        const char* reason;
     };
     const Case cases[] = {
-        {"hello.chr", "", "Error loading hello.chr\n"},
-        {"azertfr.map", "", "Error loading azertfr.map\n"},
-        {"gfx/mouseimg.gif", "", "Error loading mouseimg.gif\n"},
-        {"gfx/play.bmp", "", "Error loading play.bmp\n"},
-        {"gfx/license.bmp", "", "Error loading license.bmp\n"},
-        {nullptr, "[KeyMap]\nnosuch.map\n", "Error loading nosuch.map\n"},
+        {"hello.chr", false, "", "Error loading hello.chr\n", "hello.chr: neither in the current directory nor in "},
+        {"hello.chr", true, "", "Error loading hello.chr\n", "/data/hello.chr (the data directory's copy): damaged"},
+        {"azertfr.map", false, "", "Error loading azertfr.map\n", "azertfr.map: neither"},
+        {"azertfr.map", true, "", "Error loading azertfr.map\n", "/data/azertfr.map (the data directory's copy): damaged"},
+        {"gfx/mouseimg.gif", false, "", "Error loading mouseimg.gif\n", "gfx/mouseimg.gif: neither"},
+        {"gfx/play.bmp", false, "", "Error loading play.bmp\n", "gfx/play.bmp: neither"},
+        {"gfx/license.bmp", true, "", "Error loading license.bmp\n", "license.bmp (the data directory's copy): damaged"},
+        {nullptr, false, "[KeyMap]\nnosuch.map\n", "Error loading nosuch.map\n", "nosuch.map: neither"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.message);
-        const fs::path bin = dir / "bin";
-        fs::remove_all(bin);
-        fs::create_directories(bin);
-        fs::copy(VORN_BINARY_DIR "/data", bin / "data", fs::copy_options::recursive);
-        fs::copy_file(kPlayer, bin / "vornplay");
-        fs::permissions(bin / "vornplay", fs::perms::owner_all);
-        if (c.missing != nullptr) {
-            ASSERT_TRUE(fs::remove(bin / "data" / c.missing));
+    for (const char* clip : {".y4m", ".m1v"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.message) + (c.damaged ? " damaged, " : " missing, ") + clip);
+            const fs::path bin = FreshPlayerCopy();
+            if (c.file != nullptr && c.damaged) {
+                fs::resize_file(bin / "data" / c.file, 10);
+            } else if (c.file != nullptr) {
+                ASSERT_TRUE(fs::remove(bin / "data" / c.file));
+            }
+            Script script;
+            script.Exit(24);
+            const RunResult r = Run(Quote(Clip("long", clip).string()), script, c.config, (bin / "vornplay").string());
+            EXPECT_EQ(r.status, 255) << r.errors;
+            EXPECT_EQ(r.output, c.message);
+            EXPECT_NE(r.errors.find(c.reason), std::string::npos) << r.errors;
+            EXPECT_EQ(r.errors.find("AddressSanitizer"), std::string::npos) << r.errors;
         }
+    }
+}
+
+// A file the player cannot play: the one-line message on standard output, why on standard error.
+TEST_F(E2eTest, WhyAFileIsRefused) {
+    WriteFile(dir / "notes.txt", "just some text, not a video\n");
+    WriteFile(dir / "locked.y4m", ReadFile(Clip("long")));
+    fs::permissions(dir / "locked.y4m", fs::perms::none);
+    fs::create_directory(dir / "folder.mpg");
+    WriteFile(dir / "bad.y4m", "YUV4MPEG2 W0 H0 F25:1\nFRAME\n");
+    WriteFile(dir / "huge.y4m", "YUV4MPEG2 W20000 H100 F25:1\nFRAME\n");
+    struct Case {
+        const char* file;
+        const char* reason;
+    };
+    std::vector<Case> cases = {
+        {"missing.mpg", "missing.mpg: No such file or directory"},
+        {"folder.mpg", "folder.mpg: Is a directory"},
+        {"notes.txt", "notes.txt: not a video file (tried YUV4MPEG2, MPEG-1/2 video, Theora in Ogg)"},
+        {"bad.y4m", "bad.y4m: a YUV4MPEG2 file whose header the player cannot use"},
+        {"huge.y4m", "huge.y4m: YUV4MPEG2: the frame (20000x100) is too large, or memory ran out"},
+    };
+    // Root reads whatever the permissions say.
+    if (geteuid() != 0) cases.push_back({"locked.y4m", "locked.y4m: Permission denied"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
         Script script;
         script.Exit(24);
-        const RunResult r = Run(Quote(Clip("long").string()), script, c.config, (bin / "vornplay").string());
+        const RunResult r = Run(c.file, script, "");
         EXPECT_EQ(r.status, 255);
-        EXPECT_EQ(r.output, c.message);
+        EXPECT_EQ(r.output, std::string("error opening video file: \"") + c.file + "\".\n");
+        EXPECT_EQ(r.errors, std::string("vornplay: ") + c.reason + "\n");
     }
 }
 
@@ -438,12 +516,7 @@ TEST_F(E2eTest, UnusableDataFilesFailWithTheirMessage) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " " + std::to_string(static_cast<int>(c.kind)));
-        const fs::path bin = dir / "bin";
-        fs::remove_all(bin);
-        fs::create_directories(bin);
-        fs::copy(VORN_BINARY_DIR "/data", bin / "data", fs::copy_options::recursive);
-        fs::copy_file(kPlayer, bin / "vornplay");
-        fs::permissions(bin / "vornplay", fs::perms::owner_all);
+        const fs::path bin = FreshPlayerCopy();
         const fs::path target = bin / "data" / c.file;
         ASSERT_TRUE(fs::remove(target));
         switch (c.kind) {
@@ -471,6 +544,62 @@ TEST_F(E2eTest, UnusableDataFilesFailWithTheirMessage) {
     EXPECT_EQ(Shell(command), 0);
 }
 
+// Only the listed options are options: another "-" word is refused with the usage and 2, before
+// anything starts. A second file is not played, and said so; "--" ends the options.
+TEST_F(E2eTest, CommandLineOptionsAndArguments) {
+    Script script;
+    script.Exit(24);
+    RunResult r = Run("-x " + Quote(Clip("long").string()), script, "");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.output, "");
+    EXPECT_EQ(r.errors.rfind("vornplay: unknown option \"-x\"\nUsage: vornplay [FILE]\n", 0), 0u) << r.errors;
+
+    r = Run(Quote(Clip("long").string()) + " other.mpg", script, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.output, "");
+    EXPECT_EQ(r.errors.rfind("vornplay: one file at a time: \"other.mpg\" is not played\nUsage: vornplay [FILE]\n", 0), 0u)
+        << r.errors;
+
+    WriteFile(dir / "-clip.y4m", ReadFile(Clip("long")));
+    Script shot;
+    shot.Screenshot(0);
+    shot.Exit(48);
+    r = Run("-- -clip.y4m", shot, "");
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(r.errors, "");
+    EXPECT_TRUE(fs::exists(dir / "VORNPLYR.BMP")) << "the file after -- did not play";
+}
+
+// Settings the player cannot use as written are named, with the value used instead; the run goes
+// on with it.
+TEST_F(E2eTest, UnusableSettingsAreNamed) {
+    Script script;
+    script.Exit(24);
+    const RunResult r = Run(Quote(Clip("long").string()), script,
+                            "[FitScreen]\nyes\n[MousePosition]\n1.5,x\n[VideoMode]\n1000,700\n[DropFrames]\n1\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.output, "");
+    EXPECT_EQ(r.errors,
+              "vornplay: VORNPLAY.CFG:2: FitScreen \"yes\" is not a number; using 0 (off)\n"
+              "vornplay: VORNPLAY.CFG:4: MousePosition \"1.5\" is not a fraction from 0 to 1; using 0.5\n"
+              "vornplay: VORNPLAY.CFG:4: MousePosition \"x\" is not a number; using 0\n"
+              "vornplay: VideoMode 1000x700 is not available; using 640x480\n");
+}
+
+// A burst of more keys than the keyboard queue holds, at 120 ticks per image (ten iterations a
+// second of clock): the Alt+X at its end still ends the player.
+TEST_F(E2eTest, KeysBeyondTheQueueAreNotLost) {
+    Script script;
+    std::string burst;
+    for (int i = 0; i < 48; ++i) burst += " 1E 9E";  // A, which does nothing in full screen
+    script.Keys(0, burst.c_str() + 1);
+    script.Exit(1);
+    ticksPerPresent = 120;
+    timeoutSeconds = 30;
+    const RunResult r = Run(Quote(Clip("long").string()), script, "");
+    EXPECT_EQ(r.status, 0) << "the Alt+X was dropped";
+}
+
 TEST_F(E2eTest, HelpAndVersion) {
     Script script;
     const RunResult help = Run("--help", script, "");
@@ -478,6 +607,9 @@ TEST_F(E2eTest, HelpAndVersion) {
     EXPECT_NE(help.output.find("Usage: vornplay [FILE]"), std::string::npos) << help.output;
     EXPECT_NE(help.output.find("VORN_BACKEND"), std::string::npos);
     EXPECT_NE(help.output.find("VORNPLAY.CFG"), std::string::npos);
+    for (const char* said : {"VORN_SCRIPT", "player's own window", "after --", "IntegerScale"}) {
+        EXPECT_NE(help.output.find(said), std::string::npos) << said;
+    }
     // It has to read in an 80-column terminal.
     size_t lineStart = 0;
     for (size_t end; (end = help.output.find('\n', lineStart)) != std::string::npos; lineStart = end + 1) {

@@ -309,13 +309,15 @@ Bytes PatchSequences(Bytes es, int frameRateCode, int height) {
 TEST(MpegDec, HeadersTheDecoderCannotTake) {
     const Bytes es = ReadFile(Fixture("m2v_es.m2v"));
     MpegInfo info;
-    // 4112 rows: more than the adapter's limit.
-    EXPECT_FALSE(MpegDecOpen(WriteTemp("tall.m2v", PatchSequences(es, -1, 4112)).c_str(), &info));
-    // Random bytes with two sync bytes a packet apart: a transport stream without any video.
+    // 8200 rows: more than the player takes, and told apart from a file that is no video.
+    EXPECT_FALSE(MpegDecOpen(WriteTemp("tall.m2v", PatchSequences(es, -1, 8200)).c_str(), &info));
+    EXPECT_TRUE(MpegDecFrameTooLarge());
+    // Random bytes with a sync byte every packet: a transport stream without any video, and
+    // no start code for the check that follows.
     std::mt19937 rng(5);
     Bytes noise(20000);
     for (auto& b : noise) b = static_cast<uint8_t>(rng() % 0x46);  // never a sync byte by chance
-    noise[10] = noise[198] = 0x47;
+    for (size_t at = 10; at < noise.size(); at += 188) noise[at] = 0x47;
     EXPECT_FALSE(MpegDecOpen(WriteTemp("noise.ts", noise).c_str(), &info));
     EXPECT_FALSE(MpegDecOpen((FixtureDir() + "/no such file.mpg").c_str(), &info));
     // An elementary stream cut before its first picture.
@@ -364,6 +366,74 @@ TEST(MpegDec, DamagedStreamsEndCleanly) {
         EXPECT_EQ(MpegDecPos(), bytes.size());
         MpegDecClose();
     }
+}
+
+// A stretch far longer than any picture (zeros from a hole, or damage) ends the stream once the
+// bound is read, instead of holding one step for as long as the file goes on. At open the first
+// start code is looked for up to the same bound: past 64 KiB of zeros a stream still opens.
+TEST(MpegDec, LongStretchesAreBounded) {
+    const Bytes es = ReadFile(Fixture("m2v_es.m2v"));  // 12 pictures
+    const auto withHole = [&](const char* name, uint64_t before, uint64_t between) {
+        const std::string path = FixtureDir() + "/tmp_" + name;
+        FILE* f = std::fopen(path.c_str(), "wb");
+        EXPECT_NE(f, nullptr);
+        // Holes, so the zeros take no disk space.
+        EXPECT_EQ(fseeko(f, static_cast<off_t>(before), SEEK_SET), 0);
+        std::fwrite(es.data(), 1, es.size(), f);
+        if (between > 0) {
+            EXPECT_EQ(fseeko(f, static_cast<off_t>(between), SEEK_CUR), 0);
+            std::fwrite(es.data(), 1, es.size(), f);
+        }
+        std::fclose(f);
+        return path;
+    };
+    struct Case {
+        const char* name;
+        uint64_t before, between;
+        int pictures;  // -1: refused at open
+    };
+    const Case cases[] = {
+        {"70000 zeros first", 70000, 0, 12},
+        {"zeros first, past the bound", MpegMaxStretch + MpegReadBlock, 0, -1},
+        {"a hole far longer than the bound between two clips", 0, 4 * MpegMaxStretch, 12},
+        {"a hole shorter than the bound between two clips", 0, MpegMaxStretch / 2, 24},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = withHole("hole.m2v", c.before, c.between);
+        MpegInfo info;
+        const bool opened = MpegDecOpen(path.c_str(), &info);
+        EXPECT_EQ(opened, c.pictures >= 0);
+        if (!opened) continue;
+        int pictures = 0;
+        while (MpegDecNext(0) && pictures < 1000) ++pictures;
+        EXPECT_EQ(pictures, c.pictures);
+        EXPECT_LE(MpegDecPos(), c.before + es.size() + MpegMaxStretch + 2 * MpegReadBlock);
+        MpegDecClose();
+        std::remove(path.c_str());
+    }
+}
+
+// The bundled transport stream sample shows something moving: a white box crosses the bars.
+TEST(MpegDec, BundledTransportSampleMoves) {
+    MpegInfo info;
+    ASSERT_TRUE(MpegDecOpen(VORN_SOURCE_DIR "/samples/sample-mpeg2.ts", &info));
+    ASSERT_EQ(info.width, 480);
+    ASSERT_TRUE(MpegDecNext(0));
+    const size_t luma = static_cast<size_t>(info.width) * info.height;
+    const Bytes first(MpegDecPlane(0), MpegDecPlane(0) + luma);
+    Bytes last = first;
+    int pictures = 1;
+    while (MpegDecNext(0)) {
+        last.assign(MpegDecPlane(0), MpegDecPlane(0) + luma);
+        ++pictures;
+    }
+    MpegDecClose();
+    EXPECT_EQ(pictures, 100);
+    size_t changed = 0;
+    for (size_t i = 0; i < luma; ++i) changed += std::abs(first[i] - last[i]) > 20;
+    // The box is 64x64 and ends far from where it started: it leaves one place and covers another.
+    EXPECT_GT(changed, 2u * 64 * 64 * 3 / 4);
 }
 
 // ----- the player side -----
@@ -430,6 +500,10 @@ TEST_F(MpegSource, OpenCodes) {
     Bytes noise(4000, 0x33);
     noise[10] = noise[198] = 0x47;
     EXPECT_EQ(OpenMpeg(WriteTemp("sync_noise.ts", noise).c_str()), 1);
+    EXPECT_FALSE(PlayerState.open);
+    // A frame larger than the player takes: the size code.
+    EXPECT_EQ(OpenMpeg(WriteTemp("tall_source.m2v", PatchSequences(ReadFile(Fixture("m2v_es.m2v")), -1, 8200)).c_str()),
+              2);
     EXPECT_FALSE(PlayerState.open);
     // Headers, then the stream stops inside the first picture header: no picture follows.
     const Bytes es = ReadFile(Fixture("m2v_es.m2v"));

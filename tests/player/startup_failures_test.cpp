@@ -4,7 +4,6 @@
 // always there.)
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,14 +18,8 @@
 #include "devices/headless/headless_backend.h"
 #include "devices/video_mode.h"
 #include "player/startup.h"
+#include "tests/support/address_cap.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define VORN_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VORN_UNDER_ASAN 1
-#endif
-#endif
 
 namespace {
 
@@ -41,15 +34,6 @@ int OneHugeMode(std::vector<VideoModeInfo>* modes, uint32_t* videoMemBytes, int*
     *videoMemBytes = 2 * kPageBytes;
     *switchableDac = 1;
     return 1;
-}
-
-long MappedBytes() {
-    long pages = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
-        std::fclose(f);
-    }
-    return pages * sysconf(_SC_PAGESIZE);
 }
 
 struct Outcome {
@@ -75,11 +59,7 @@ Outcome RunPlayer(const HostBackend& backend, const std::string& config, long ad
         const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (fd < 0 || dup2(fd, 1) < 0) _exit(3);
         UseHostBackend(&backend);
-        if (addressLimit > 0) {
-            const rlim_t cap = static_cast<rlim_t>(MappedBytes() + addressLimit);
-            const rlimit limit{cap, cap};
-            if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(3);
-        }
+        if (addressLimit > 0 && !vorn_test::CapAddressSpace(addressLimit)) _exit(3);
         char name[] = "vornplay";
         char* argv[] = {name, nullptr};
         _exit(PlayerMain(1, argv) == 0 ? 4 : 5);

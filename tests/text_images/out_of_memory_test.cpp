@@ -2,7 +2,6 @@
 // in a child process whose address space is capped just above what it already holds, so the
 // operation's own buffer cannot be had.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,25 +14,10 @@
 #include "graphics/surface.h"
 #include "text_images/bmp.h"
 #include "text_images/pcx.h"
+#include "tests/support/address_cap.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define VORN_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VORN_UNDER_ASAN 1
-#endif
-#endif
 
 namespace {
-
-long MappedBytes() {
-    long pages = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
-        std::fclose(f);
-    }
-    return pages * sysconf(_SC_PAGESIZE);
-}
 
 // Runs prepare, caps the address space at what is mapped then plus headroom, runs operation;
 // the child's status is 0 when the operation reported failure and returned, 1 when it claimed
@@ -42,9 +26,7 @@ int StatusUnderCap(const std::function<void()>& prepare, const std::function<boo
     const pid_t child = fork();
     if (child == 0) {
         prepare();
-        const rlim_t cap = static_cast<rlim_t>(MappedBytes()) + (32u << 20);
-        const rlimit limit{cap, cap};
-        if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(3);
+        if (!vorn_test::CapAddressSpace(32L << 20)) _exit(3);
         // An exception must not unwind into the test framework's copy in this child.
         try {
             _exit(operationFailed() ? 0 : 1);
