@@ -170,9 +170,14 @@ void FullScreenCompose(long double averagePeriod, const char* timeText) {
     const Route route = drawRoute;
     drawRoute = Route::Buffers;
     if (route == Route::Buffers) SettleBackBuffer();
-    Surface* shown = route == Route::DrawnOnPage ? &VideoPages[0] : &BackBuffer;
-    if (PlayerConfig.FullScrSmooth && route != Route::DrawnOnPage) {
-        shown = route == Route::SmoothedOntoPage ? &VideoPages[0] : &SmoothBuffer;
+    Surface* shown = &BackBuffer;
+    if (route == Route::DrawnOnPage) {
+        shown = &VideoPages[0];
+    } else if (route == Route::SmoothedOntoPage) {
+        shown = &VideoPages[0];
+        SmoothSurface16(shown, &BackBuffer);
+    } else if (PlayerConfig.FullScrSmooth) {
+        shown = &SmoothBuffer;
         SmoothSurface16(shown, &BackBuffer);
     }
     SelectSurface(shown);
