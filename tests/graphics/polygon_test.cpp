@@ -666,3 +666,78 @@ TEST(Polygon, EightBitModes) {
 }
 
 }  // namespace
+
+namespace {
+
+// The texture rows a fill reads, as PolygonTextureRows16 marks them: drawing from a texture
+// whose other rows are overwritten gives the same pixels, at every SIMD level. Fit quads that
+// shrink, nearly 1:1, enlarge, take a picture region from a larger frame, or are cut by the view,
+// and a slanted quad whose spans cross texture rows.
+TEST(Polygon, TextureRowsMarkedAreAllAFillReads) {
+    struct Case {
+        const char* name;
+        int texW, texH;
+        int dstW, dstH;
+        std::vector<PolygonVertex> quad;
+        View view;  // of the destination
+        int mostRows;  // the marked rows may not exceed this
+    };
+    auto fit = [](int x1, int y1, int u0, int v0, int u1, int v1) {
+        return std::vector<PolygonVertex>{V(0, 0, u0, v0), V(x1, 0, u1, v0), V(x1, y1, u1, v1), V(0, y1, u0, v1)};
+    };
+    const Case cases[] = {
+        {"720 rows to 240", 320, 360, 160, 120, fit(159, 119, 0, 0, 319, 359), View{0, 0, 159, 119, 0, 0}, 120},
+        {"1088 rows to 1080", 64, 1088, 32, 1080, fit(31, 1079, 0, 0, 63, 1087), View{0, 0, 31, 1079, 0, 0}, 1080},
+        {"enlarged", 40, 30, 100, 90, fit(99, 89, 0, 0, 39, 29), View{0, 0, 99, 89, 0, 0}, 30},
+        {"picture region", 64, 80, 40, 30, fit(39, 29, 2, 8, 61, 71), View{0, 0, 39, 29, 0, 0}, 30},
+        {"cut by the view", 64, 90, 40, 60, fit(39, 59, 0, 0, 63, 89), View{0, 0, 30, 40, 5, 12}, 29},
+        {"slanted", 64, 64, 64, 64, {V(2, 3, 0, 0), V(60, 10, 63, 20), V(55, 60, 50, 63), V(5, 50, 3, 40)},
+         View{0, 0, 63, 63, 0, 0}, 64},
+    };
+    vorn_test::SimdLevelGuard guard;
+    for (const Case& c : cases) {
+        Owned tex(c.texW, c.texH);
+        std::mt19937 rng(5);
+        for (int i = 0; i < c.texW * c.texH; ++i) tex.Pixels()[i] = static_cast<uint16_t>(rng());
+        Owned dst(c.dstW, c.dstH);
+        SetSurfaceView(&dst.s, &c.view);
+        SelectSurface(&dst.s);
+        Poly p(c.quad);
+        std::vector<uint8_t> rows;
+        ASSERT_TRUE(PolygonTextureRows16(&p.list, &tex.s, 1, &rows)) << c.name;
+        ASSERT_EQ(rows.size(), static_cast<size_t>(c.texH)) << c.name;
+        const int marked = static_cast<int>(std::count(rows.begin(), rows.end(), uint8_t{1}));
+        EXPECT_GT(marked, 0) << c.name;
+        EXPECT_LE(marked, c.mostRows) << c.name;
+        Owned poisoned(c.texW, c.texH);
+        std::memcpy(poisoned.s.buffer, tex.s.buffer, static_cast<size_t>(tex.s.sizeBytes));
+        for (int r = 0; r < c.texH; ++r)
+            if (!rows[static_cast<size_t>(r)])
+                for (int x = 0; x < c.texW; ++x) poisoned.Pixels()[r * c.texW + x] = static_cast<uint16_t>(~tex.Pixels()[r * c.texW + x]);
+        for (SimdLevel level : vorn_test::LevelsToTest(true, true)) {
+            ForceSimdLevel(level);
+            Owned a(c.dstW, c.dstH, 16, 0x1234), b(c.dstW, c.dstH, 16, 0x1234);
+            SetSurfaceView(&a.s, &c.view);
+            SetSurfaceView(&b.s, &c.view);
+            SelectSurface(&a.s);
+            Poly pa(c.quad);
+            FillPolygon16(&pa.list, &tex.s, 1, 0);
+            SelectSurface(&b.s);
+            Poly pb(c.quad);
+            FillPolygon16(&pb.list, &poisoned.s, 1, 0);
+            EXPECT_EQ(a.Copy(), b.Copy()) << c.name << " " << vorn_test::LevelName(level);
+            EXPECT_NE(a.Copy(), std::vector<uint16_t>(static_cast<size_t>(c.dstW) * c.dstH, 0x1234)) << c.name;
+        }
+    }
+    // Nothing drawn, nothing marked: a quad outside the view, and a back-facing one.
+    Owned tex(8, 8), dst(8, 8);
+    SelectSurface(&dst.s);
+    Poly away({V(20, 20, 0, 0), V(27, 20, 7, 0), V(27, 27, 7, 7), V(20, 27, 0, 7)});
+    std::vector<uint8_t> rows(3, 7);
+    EXPECT_FALSE(PolygonTextureRows16(&away.list, &tex.s, 1, &rows));
+    Poly back({V(0, 0, 0, 0), V(0, 7, 0, 7), V(7, 7, 7, 7), V(7, 0, 7, 0)});
+    EXPECT_FALSE(PolygonTextureRows16(&back.list, &tex.s, 1, &rows));
+    EXPECT_EQ(rows, std::vector<uint8_t>(3, 7));
+}
+
+}  // namespace

@@ -349,6 +349,78 @@ TEST(FrameConvertFrames, OddSizesEveryLayoutBothChromaModesBothRowOrders) {
     }
 }
 
+// A conversion of only the rows a fitted draw read, completed later from the same planes (in
+// one go or in parts, after a toggle of the setting too), ends with the whole conversion's
+// pixels; rows wanted for another video surface, or for another height, convert everything.
+TEST(FrameConvertFrames, SampledRowsAndTheirCompletionGiveTheWholeFrame) {
+    LevelGuard guard;
+    std::mt19937 rng(11);
+    const int w = 37, h = 23;
+    for (Layout layout : {Layout::L420, Layout::L422, Layout::L444}) {
+        for (bool interpolate : {false, true}) {
+            const int cw = layout == Layout::L444 ? w : (w + 1) / 2;
+            const int ch = layout == Layout::L420 ? (h + 1) / 2 : h;
+            const Plane y(w, h, 3, false, rng), u(cw, ch, 5, false, rng), v(cw, ch, 1, false, rng);
+            const std::vector<uint16_t> expected = ModelFrame({w, h, layout, interpolate, false}, y, u, v);
+            const YuvFrame f = {y.top, u.top, v.top, y.stride, u.stride, v.stride, w, h};
+            const int chroma = layout == Layout::L420 ? 420 : layout == Layout::L422 ? 422 : 444;
+            for (SimdLevel level : BuiltLevels()) {
+                ForceSimdLevel(level);
+                const std::string what = std::string(LevelName(level)) + " " + LayoutName(layout) + (interpolate ? " interpolated" : "");
+                OpenVideo video(w, h);
+                std::vector<uint8_t> rows(h, 0);
+                for (int i = 0; i < h; i += 3) rows[static_cast<size_t>(i)] = 1;
+                WantVideoRows(&rows);
+                PlayerConfig.InterpolateUV = interpolate;
+                const uint32_t serial = VideoFrameSerial;
+                ConvFrameSampled(&f, chroma);
+                EXPECT_EQ(VideoFrameSerial, serial + 1) << what;
+                std::vector<uint16_t> got = video.Pixels();
+                for (int i = 0; i < h; ++i) {
+                    for (int j = 0; j < w; ++j) {
+                        const size_t p = static_cast<size_t>(i) * w + j;
+                        ASSERT_EQ(got[p], rows[static_cast<size_t>(i)] ? expected[p] : kUntouched) << what << " row " << i << " column " << j;
+                    }
+                }
+                // The setting at the time of the conversion holds for the rows done later.
+                PlayerConfig.InterpolateUV = !interpolate;
+                std::vector<uint8_t> more(h, 0);
+                more[1] = more[2] = 1;
+                ConvertVideoRows(&more);
+                CompleteVideoSurface();
+                EXPECT_EQ(video.Pixels(), expected) << what;
+                // Nothing left: a later completion converts nothing, from planes that may be gone.
+                std::fill_n(reinterpret_cast<uint16_t*>(VideoSurface.buffer), static_cast<size_t>(w) * h, kUntouched);
+                CompleteVideoSurface();
+                EXPECT_EQ(video.Pixels(), std::vector<uint16_t>(static_cast<size_t>(w) * h, kUntouched)) << what;
+                // Forgotten planes are not read again.
+                PlayerConfig.InterpolateUV = interpolate;
+                ConvFrameSampled(&f, chroma);
+                ForgetPartialFrame();
+                CompleteVideoSurface();
+                got = video.Pixels();
+                EXPECT_EQ(got[static_cast<size_t>(w)], kUntouched) << what << " row 1 converted after the planes went";
+                WantVideoRows(nullptr);
+            }
+            // Rows wanted do not outlive the source's close (the next open converts everything
+            // until a draw asks again), nor hold for a frame of another height.
+            ForceSimdLevel(BuiltLevels().back());
+            PlayerConfig.InterpolateUV = interpolate;
+            OpenVideo video(w, h);
+            std::vector<uint8_t> rows(h, 0);
+            WantVideoRows(&rows);
+            ForgetPartialFrame();
+            ConvFrameSampled(&f, chroma);
+            EXPECT_EQ(video.Pixels(), expected) << LayoutName(layout) << " rows wanted before a close";
+            rows.assign(h - 1, 0);
+            WantVideoRows(&rows);
+            ConvFrameSampled(&f, chroma);
+            EXPECT_EQ(video.Pixels(), expected) << LayoutName(layout) << " rows wanted for another height";
+            WantVideoRows(nullptr);
+        }
+    }
+}
+
 // The setting is read at each call, not cached: the same frame converts differently after a
 // toggle, and the last chroma row of an even-height 4:2:0 frame is used alone.
 TEST(FrameConvertFrames, InterpolationFollowsTheSettingAtEachCall) {
