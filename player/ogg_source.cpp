@@ -180,8 +180,12 @@ bool PlanesCoverFrame(const th_ycbcr_buffer planes) {
 
 void ConvertPicture() {
     th_ycbcr_buffer planes;
-    if (th_decode_ycbcr_out(Ogg.decoder, planes) != 0) return;
-    if (!PlanesCoverFrame(planes)) return;
+    // A picture decoded but not converted may have taken the last one's planes: rows of that
+    // one still to convert stay as they are.
+    if (th_decode_ycbcr_out(Ogg.decoder, planes) != 0 || !PlanesCoverFrame(planes)) {
+        ForgetPartialFrame();
+        return;
+    }
     YuvFrame frame;
     frame.y = planes[0].data;
     frame.u = planes[1].data;
