@@ -1,7 +1,9 @@
 // Headless backend: the script parser, delivery of scripted input by tick, the virtual clock
 // advancing at each present of page 0, the environment checks of its init, backend choice.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -188,11 +190,16 @@ protected:
     void TearDown() override {
         unsetenv("VORN_SCRIPT");
         unsetenv("VORN_TICKS_PER_PRESENT");
+        if (!scriptPath.empty()) std::remove(scriptPath.c_str());
         HeadlessTest::TearDown();
     }
+    std::string scriptPath;
     std::string WriteScript(const char* text) {
-        const std::string path = ::testing::TempDir() + "vorn_headless_script.txt";
+        // One file per process and test: ctest runs the tests side by side, other checkouts too.
+        const std::string path = ::testing::TempDir() + "vorn_headless_script_" + std::to_string(getpid()) + "_" +
+                                 ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt";
         std::ofstream(path) << text;
+        scriptPath = path;
         return path;
     }
 };
