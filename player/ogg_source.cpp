@@ -180,12 +180,8 @@ bool PlanesCoverFrame(const th_ycbcr_buffer planes) {
 
 void ConvertPicture() {
     th_ycbcr_buffer planes;
-    // A picture decoded but not converted may have taken the last one's planes: rows of that
-    // one still to convert stay as they are.
-    if (th_decode_ycbcr_out(Ogg.decoder, planes) != 0 || !PlanesCoverFrame(planes)) {
-        ForgetPartialFrame();
-        return;
-    }
+    if (th_decode_ycbcr_out(Ogg.decoder, planes) != 0) return;
+    if (!PlanesCoverFrame(planes)) return;
     YuvFrame frame;
     frame.y = planes[0].data;
     frame.u = planes[1].data;
