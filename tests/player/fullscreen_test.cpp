@@ -235,7 +235,6 @@ protected:
         SelectFont(&font);
     }
     void TearDown() override {
-        WantVideoRows(nullptr);  // the fitted draws asked for rows of this test's surface
         FreeSurface(&VideoSurface);
         FreeSurface(&SmoothBuffer);
         CloseVideoLayer();
