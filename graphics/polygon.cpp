@@ -3,7 +3,6 @@
 #include "graphics/polygon.h"
 
 #include <algorithm>
-#include <vector>
 
 #include "graphics/color.h"
 #include "graphics/palette.h"
@@ -215,27 +214,6 @@ void FillPolygon16(PolygonList* list, Surface* texture, int mode, int colour) {
         FillRows16Reference(job, fill);
     else
         FillRows16Fast(job, fill, level);
-}
-
-bool PolygonTextureRows16(PolygonList* list, const Surface* texture, int mode, std::vector<uint8_t>* rows) {
-    if (!ListUsable(list) || !OrientForDrawing(list, mode)) return false;
-    if (!IsTextureMode16(mode & 0x7FFFFFFF) || !TextureCovers(texture, list, 2)) return false;
-    PolygonJob job;
-    if (!SetUpJob(list, 2, kWalkTexture, job)) return false;
-    if (texture->bytesPerLine <= 0) return false;
-    const int64_t originRow = (texture->origin - texture->buffer) / texture->bytesPerLine;
-    rows->assign(static_cast<size_t>(texture->height), 0);
-    for (int y = job.topY; y >= job.bottomY; --y) {
-        const int r = y + job.orgY;
-        RowSpan s;
-        if (!RowSpanOf(job, r, s)) continue;
-        // Along a span v moves from one end's value to the other's, never beyond.
-        const int64_t a = originRow - Edges.v[s.left][r];
-        const int64_t b = originRow - Edges.v[s.right][r];
-        for (int64_t t = std::max<int64_t>(std::min(a, b), 0); t <= std::min<int64_t>(std::max(a, b), texture->height - 1); ++t)
-            (*rows)[static_cast<size_t>(t)] = 1;
-    }
-    return true;
 }
 
 void FillPolygon8(PolygonList* list, Surface* /*texture*/, int mode, int colour) {

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "graphics/surface.h"
 
@@ -26,10 +25,6 @@ struct PolygonList {
 inline constexpr int TwoSided = static_cast<int>(0x80000000u);
 
 void FillPolygon16(PolygonList* list, Surface* texture, int mode, int colour);
-// Marks in rows (one byte per texture buffer row, top first) every row that FillPolygon16 of
-// the same arguments would read on the current surface; false, marking nothing, when it would
-// draw nothing. Orients the list as FillPolygon16 does.
-bool PolygonTextureRows16(PolygonList* list, const Surface* texture, int mode, std::vector<uint8_t>* rows);
 void FillPolygon8(PolygonList* list, Surface* texture, int mode, int colour);
 int PolygonFacesViewer(PolygonList* list);
 int PolygonWinding(PolygonList* list);

@@ -3,7 +3,6 @@
 #include "player/frame_convert.h"
 
 #include <cstddef>
-#include <vector>
 
 #include "player/config.h"
 #include "player/frame_convert_kernels.h"
@@ -100,160 +99,56 @@ void YuvRowHalf(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint16_t
     ActiveYuvKernels().half(y, cb, cr, dst, count);
 }
 
-namespace {
-
-enum class Layout { Yuv420, Yuv422, Yuv444 };
-
-void ConvertRow(const YuvKernels& k, const YuvFrame* f, Layout layout, bool interpolate, int i) {
-    switch (layout) {
-        case Layout::Yuv444:
-            // Each plane walks with its own stride: equal strides are the common case, but a source
-            // that pads its chroma planes differently must not get rows from the wrong place.
-            k.full(RowAt(f->y, i, f->yStride), RowAt(f->u, i, f->uStride), RowAt(f->v, i, f->vStride), DestinationRow(i),
-                   f->width);
-            return;
-        case Layout::Yuv422:
-            if (!interpolate) {
-                k.half(RowAt(f->y, i, f->yStride), RowAt(f->u, i, f->uStride), RowAt(f->v, i, f->vStride),
-                       DestinationRow(i), f->width);
-                return;
-            }
-            k.spread(RowAt(f->u, i, f->uStride), ChromaRowCb, f->width);
-            k.spread(RowAt(f->v, i, f->vStride), ChromaRowCr, f->width);
-            k.full(RowAt(f->y, i, f->yStride), ChromaRowCb, ChromaRowCr, DestinationRow(i), f->width);
-            return;
-        case Layout::Yuv420: {
-            const int e = i / 2;
-            if (!interpolate) {
-                k.half(RowAt(f->y, i, f->yStride), RowAt(f->u, e, f->uStride), RowAt(f->v, e, f->vStride),
-                       DestinationRow(i), f->width);
-                return;
-            }
-            if ((i & 1) == 0) {
-                k.spread(RowAt(f->u, e, f->uStride), ChromaRowCb, f->width);
-                k.spread(RowAt(f->v, e, f->vStride), ChromaRowCr, f->width);
-            } else {
-                // The last row of an even-height frame has no chroma row below it: it blends the
-                // last chroma row with itself, which is that row alone.
-                const int n = i == f->height - 1 ? e : e + 1;
-                k.blend(RowAt(f->u, e, f->uStride), RowAt(f->u, n, f->uStride), ChromaRowCb, f->width);
-                k.blend(RowAt(f->v, e, f->vStride), RowAt(f->v, n, f->vStride), ChromaRowCr, f->width);
-            }
-            k.full(RowAt(f->y, i, f->yStride), ChromaRowCb, ChromaRowCr, DestinationRow(i), f->width);
-            return;
-        }
-    }
-}
-
-void ConvertFrame(const YuvFrame* f, Layout layout) {
-    ++VideoFrameSerial;
-    const YuvKernels& k = ActiveYuvKernels();
-    const bool interpolate = layout != Layout::Yuv444 && PlayerConfig.InterpolateUV;
-    for (int i = 0; i < f->height; ++i) ConvertRow(k, f, layout, interpolate, i);
-}
-
-// The rows the last fitted draw read, for the video surface it read them from.
-struct WantedRows {
-    const uint8_t* buffer = nullptr;
-    int width = 0, height = 0;
-    std::vector<uint8_t> rows;
-} wanted;
-
-// A frame converted only in part: its planes (still the source's), how it was to be converted,
-// and the rows done.
-struct PartialFrame {
-    bool active = false;
-    YuvFrame frame{};
-    Layout layout = Layout::Yuv420;
-    bool interpolate = false;
-    std::vector<uint8_t> done;
-} partial;
-
-bool WantedFits(const YuvFrame* f) {
-    return wanted.buffer == VideoSurface.buffer && wanted.width == VideoSurface.width &&
-           wanted.height == VideoSurface.height && f->height == VideoSurface.height &&
-           wanted.rows.size() == static_cast<size_t>(f->height);
-}
-
-}  // namespace
-
 void ConvFrame444(const YuvFrame* f) {
-    partial.active = false;
-    ConvertFrame(f, Layout::Yuv444);
+    ++VideoFrameSerial;
+    // Each plane walks with its own stride: equal strides are the common case, but a source
+    // that pads its chroma planes differently must not get rows from the wrong place.
+    const YuvRowKernel full = ActiveYuvKernels().full;
+    for (int i = 0; i < f->height; ++i) {
+        full(RowAt(f->y, i, f->yStride), RowAt(f->u, i, f->uStride), RowAt(f->v, i, f->vStride), DestinationRow(i),
+             f->width);
+    }
 }
 
 void ConvFrame422(const YuvFrame* f) {
-    partial.active = false;
-    ConvertFrame(f, Layout::Yuv422);
+    ++VideoFrameSerial;
+    const YuvKernels& k = ActiveYuvKernels();
+    if (!PlayerConfig.InterpolateUV) {
+        for (int i = 0; i < f->height; ++i) {
+            k.half(RowAt(f->y, i, f->yStride), RowAt(f->u, i, f->uStride), RowAt(f->v, i, f->vStride),
+                   DestinationRow(i), f->width);
+        }
+        return;
+    }
+    for (int i = 0; i < f->height; ++i) {
+        k.spread(RowAt(f->u, i, f->uStride), ChromaRowCb, f->width);
+        k.spread(RowAt(f->v, i, f->vStride), ChromaRowCr, f->width);
+        k.full(RowAt(f->y, i, f->yStride), ChromaRowCb, ChromaRowCr, DestinationRow(i), f->width);
+    }
 }
 
 void ConvFrame420(const YuvFrame* f) {
-    partial.active = false;
-    ConvertFrame(f, Layout::Yuv420);
-}
-
-void ConvFrameSampled(const YuvFrame* f, int chroma) {
-    const Layout layout = chroma == 444 ? Layout::Yuv444 : chroma == 422 ? Layout::Yuv422 : Layout::Yuv420;
-    partial.active = false;
-    if (!WantedFits(f)) {
-        ConvertFrame(f, layout);
-        return;
-    }
     ++VideoFrameSerial;
     const YuvKernels& k = ActiveYuvKernels();
-    const bool interpolate = layout != Layout::Yuv444 && PlayerConfig.InterpolateUV;
-    bool left = false;
-    for (int i = 0; i < f->height; ++i) {
-        if (wanted.rows[static_cast<size_t>(i)]) {
-            ConvertRow(k, f, layout, interpolate, i);
-        } else {
-            left = true;
+    if (!PlayerConfig.InterpolateUV) {
+        for (int i = 0; i < f->height; ++i) {
+            k.half(RowAt(f->y, i, f->yStride), RowAt(f->u, i / 2, f->uStride), RowAt(f->v, i / 2, f->vStride),
+                   DestinationRow(i), f->width);
         }
-    }
-    if (!left) return;
-    partial.active = true;
-    partial.frame = *f;
-    partial.layout = layout;
-    partial.interpolate = interpolate;
-    partial.done = wanted.rows;
-}
-
-void ConvertVideoRows(const std::vector<uint8_t>* rows) {
-    if (!partial.active) return;
-    const YuvFrame* f = &partial.frame;
-    if (VideoSurface.buffer == nullptr || VideoSurface.height != f->height) {
-        partial.active = false;
         return;
     }
-    const YuvKernels& k = ActiveYuvKernels();
-    bool left = false;
     for (int i = 0; i < f->height; ++i) {
-        uint8_t& done = partial.done[static_cast<size_t>(i)];
-        if (done) continue;
-        if (rows == nullptr || (static_cast<size_t>(i) < rows->size() && (*rows)[static_cast<size_t>(i)])) {
-            ConvertRow(k, f, partial.layout, partial.interpolate, i);
-            done = 1;
+        const int e = i / 2;
+        if ((i & 1) == 0) {
+            k.spread(RowAt(f->u, e, f->uStride), ChromaRowCb, f->width);
+            k.spread(RowAt(f->v, e, f->vStride), ChromaRowCr, f->width);
         } else {
-            left = true;
+            // The last row of an even-height frame has no chroma row below it: it blends the
+            // last chroma row with itself, which is that row alone.
+            const int n = i == f->height - 1 ? e : e + 1;
+            k.blend(RowAt(f->u, e, f->uStride), RowAt(f->u, n, f->uStride), ChromaRowCb, f->width);
+            k.blend(RowAt(f->v, e, f->vStride), RowAt(f->v, n, f->vStride), ChromaRowCr, f->width);
         }
+        k.full(RowAt(f->y, i, f->yStride), ChromaRowCb, ChromaRowCr, DestinationRow(i), f->width);
     }
-    partial.active = left;
-}
-
-void CompleteVideoSurface() { ConvertVideoRows(nullptr); }
-
-void ForgetPartialFrame() {
-    partial.active = false;
-    wanted = WantedRows{};  // the surface goes with the planes
-}
-
-void WantVideoRows(const std::vector<uint8_t>* rows) {
-    if (rows == nullptr) {
-        wanted = WantedRows{};
-        return;
-    }
-    wanted.buffer = VideoSurface.buffer;
-    wanted.width = VideoSurface.width;
-    wanted.height = VideoSurface.height;
-    wanted.rows = *rows;
 }

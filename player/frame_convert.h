@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "graphics/polygon.h"
 #include "graphics/surface.h"
@@ -56,18 +55,3 @@ void YuvRowHalfRef(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint1
 void ConvFrame420(const YuvFrame* frame);
 void ConvFrame422(const YuvFrame* frame);
 void ConvFrame444(const YuvFrame* frame);
-
-// For a source whose planes stay intact through a frame step that brings no new frame (only a
-// decode that succeeds replaces them): chroma 420, 422 or 444. Converts only the rows the last
-// fitted draw of this video surface read (WantVideoRows), all of them when none did; the rest
-// wait for a draw that needs them (ConvertVideoRows). The source calls CompleteVideoSurface
-// before anything that may overwrite its planes without a new frame to convert, and
-// ForgetPartialFrame when they and the video surface go (which also forgets the rows wanted).
-void ConvFrameSampled(const YuvFrame* frame, int chroma);
-// Converts the rows left out (all of them: CompleteVideoSurface) that rows marks (one byte per
-// video surface row, top first), from the planes of the frame last converted.
-void ConvertVideoRows(const std::vector<uint8_t>* rows);
-void CompleteVideoSurface();
-void ForgetPartialFrame();
-// The rows (top first) that the draws of the video surface read; null: all of them.
-void WantVideoRows(const std::vector<uint8_t>* rows);

@@ -66,7 +66,6 @@ void DrainPages() {
 
 // Undoes the open in reverse order; shared by the failure paths and the close.
 void Release() {
-    ForgetPartialFrame();  // the decoder and its planes go
     if (Ogg.theoraFound) {
         ogg_stream_clear(&Ogg.theora);
         Ogg.theoraFound = 0;
@@ -191,17 +190,15 @@ void ConvertPicture() {
     frame.vStride = planes[2].stride;
     frame.width = planes[0].width;
     frame.height = planes[0].height;
-    // The decoder keeps this picture intact until it decodes the next one, so the rows a fitted
-    // draw does not read can wait until a draw needs them.
     switch (Ogg.info.pixel_fmt) {
     case TH_PF_422:
-        ConvFrameSampled(&frame, 422);
+        ConvFrame422(&frame);
         break;
     case TH_PF_444:
-        ConvFrameSampled(&frame, 444);
+        ConvFrame444(&frame);
         break;
     default:
-        ConvFrameSampled(&frame, 420);
+        ConvFrame420(&frame);
         break;
     }
 }
@@ -304,17 +301,10 @@ int NextFrameOgg(int skip) {
     if (!PlayerState.open || Ogg.decoder == nullptr) return 0;
     ogg_int64_t granule = -1;
     int frameResult = -1;
-    // Only the first decode of a step leaves the last picture's planes to it; frames decoded
-    // and skipped, or a decode after a packet that failed, may overwrite them, so the rows still
-    // to convert are converted first.
-    if (skip > 0) CompleteVideoSurface();
-    bool decodedBefore = false;
     while (frameResult < 0) {
         int got;
         while ((got = ogg_stream_packetout(&Ogg.theora, &Ogg.packet)) != 0) {
             if (got < 0) continue;  // a gap in the stream: the next packet follows it
-            if (decodedBefore) CompleteVideoSurface();
-            decodedBefore = true;
             const int result = th_decode_packetin(Ogg.decoder, &Ogg.packet, &granule);
             if (result < 0) continue;
             if (skip > 0) {

@@ -2,7 +2,6 @@
 #include "player/video_draw.h"
 
 #include <cstdint>
-#include <vector>
 
 #include "graphics/blit.h"
 #include "graphics/polygon.h"
@@ -20,23 +19,11 @@ int CentredStart(int low, int high, int size) {
 void DrawVideo(int minX, int minY, int maxX, int maxY, int fit) {
     if (VideoSurface.buffer == nullptr) return;
     if (!fit) {
-        CompleteVideoSurface();
-        WantVideoRows(nullptr);
         Blit16(&VideoSurface, CentredStart(minX, maxX, VideoSurface.width),
                CentredStart(minY, maxY, VideoSurface.height), 0);
         return;
     }
     SetFitQuadCorners(minX, minY, maxX, maxY);
-    // A shrinking fit reads only some of the rows; the next frames of a source that can wait
-    // convert only those.
-    static std::vector<uint8_t> rows;
-    if (PolygonTextureRows16(&FitQuad, &VideoSurface, 1, &rows)) {
-        ConvertVideoRows(&rows);
-        WantVideoRows(&rows);
-    } else {
-        CompleteVideoSurface();
-        WantVideoRows(nullptr);
-    }
     FillPolygon16(&FitQuad, &VideoSurface, 1, 0);
 }
 
@@ -45,8 +32,6 @@ void DrawVideoCentredOn(int colour, int minX, int minY, int maxX, int maxY) {
         FillSurface16(colour);
         return;
     }
-    CompleteVideoSurface();
-    WantVideoRows(nullptr);
     FillSurfaceAround16(colour, &VideoSurface, CentredStart(minX, maxX, VideoSurface.width),
                         CentredStart(minY, maxY, VideoSurface.height));
 }

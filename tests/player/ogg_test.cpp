@@ -15,7 +15,6 @@
 #include "player/engine.h"
 #include "player/frame_convert.h"
 #include "player/ogg_source.h"
-#include "player/video_draw.h"
 
 namespace {
 
@@ -551,42 +550,6 @@ TEST_F(OggSource, SkippedFramesAreDecodedButNotShown) {
     EXPECT_EQ(NextFrameOgg(100), 0);
     EXPECT_TRUE(PlayerState.endOfStream);
     EXPECT_TRUE(MatchesReference(ref, 4));
-}
-
-// A fitted draw that shrinks the picture reads a third of its rows, and the next pictures
-// convert only those; a draw that needs all of them (centred here, or the window's box) gets
-// the rest from the same picture: after a plain step, after frames skipped, and after the end.
-TEST_F(OggSource, RowsAFittedDrawLeavesOutFollowFromTheSamePicture) {
-    const Reference ref = LoadReference("t420.yuv", 420, 160, 96);
-    ASSERT_EQ(OpenOgg(Fixture("t420.ogg").c_str()), 0);
-    Surface screen{};
-    ASSERT_EQ(NewSurface(&screen, 80, 32, 16), 1);
-    SelectSurface(&screen);
-    auto fitted = [] { DrawVideo(0, 0, 79, 31, 1); };
-    auto centred = [] { DrawVideo(0, 0, 79, 31, 0); };
-    fitted();
-    EXPECT_TRUE(MatchesReference(ref, 0));
-    EXPECT_EQ(NextFrameOgg(0), 1);
-    EXPECT_FALSE(MatchesReference(ref, 1)) << "every row was converted";
-    fitted();
-    centred();
-    EXPECT_TRUE(MatchesReference(ref, 1));
-    fitted();
-    EXPECT_EQ(NextFrameOgg(2), 1);
-    centred();
-    EXPECT_TRUE(MatchesReference(ref, 4));
-    fitted();
-    int last = 4;
-    while (NextFrameOgg(0) == 1) ++last;
-    EXPECT_TRUE(PlayerState.endOfStream);
-    centred();
-    EXPECT_TRUE(MatchesReference(ref, ref.Frames() - 1)) << "after " << last;
-    // A close forgets the rows wanted: the next open converts whole pictures again.
-    CloseOgg();
-    ASSERT_EQ(OpenOgg(Fixture("t420.ogg").c_str()), 0);
-    EXPECT_EQ(NextFrameOgg(0), 1);
-    EXPECT_TRUE(MatchesReference(ref, 1));
-    FreeSurface(&screen);
 }
 
 TEST_F(OggSource, RepeatedFrameLeavesTheSurfaceAlone) {
