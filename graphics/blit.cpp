@@ -33,14 +33,24 @@ const BlitKernels& ActiveBlitKernels() {
 
 namespace {
 
-// Places the source (already copied into SourceSurface) at (x, y) of the current view and runs
-// the kernel over the visible part. Bounds use 64-bit arithmetic so extreme positions cannot wrap.
-void PlaceBlit(int x, int y, int flags, int bytes, BlitOp op, const BlitArgs& args) {
+// Where a placement lands: the first destination and source pixels, the source's row step and
+// the visible size.
+struct Placement {
+    uint8_t* dst;
+    const uint8_t* src;
+    ptrdiff_t srcStride;
+    int columns;
+    int rows;
+};
+
+// Places the source (already copied into SourceSurface) at (x, y) of the current view; false
+// when nothing is visible. Bounds use 64-bit arithmetic so extreme positions cannot wrap.
+bool Place(int x, int y, int flags, int bytes, Placement* out) {
     const Surface& cur = CurrentSurface;
     const Surface& s = SourceSurface;
-    if (s.buffer == nullptr || cur.buffer == nullptr) return;
+    if (s.buffer == nullptr || cur.buffer == nullptr) return false;
     // The kernels move bytes-per-pixel units; a depth mismatch would walk past a row.
-    if (PixelBytes(s.bitsPerPixel) != bytes || PixelBytes(cur.bitsPerPixel) != bytes) return;
+    if (PixelBytes(s.bitsPerPixel) != bytes || PixelBytes(cur.bitsPerPixel) != bytes) return false;
 
     const bool mirrorX = (flags & kBlitMirrorX) != 0;
     const bool mirrorY = (flags & kBlitMirrorY) != 0;
@@ -52,7 +62,7 @@ void PlaceBlit(int x, int y, int flags, int bytes, BlitOp op, const BlitArgs& ar
     // Pixels come from the buffer's top-left corner; never more of them than the buffer holds.
     const int64_t columns = std::min<int64_t>(right - left + 1, s.width);
     const int64_t rows = std::min<int64_t>(top - bottom + 1, s.height);
-    if (columns <= 0 || rows <= 0) return;
+    if (columns <= 0 || rows <= 0) return false;
     if (mirrorX) left = right - columns + 1; else right = left + columns - 1;
     if (mirrorY) top = bottom + rows - 1; else bottom = top - rows + 1;
 
@@ -65,21 +75,45 @@ void PlaceBlit(int x, int y, int flags, int bytes, BlitOp op, const BlitArgs& ar
     const int64_t visRight = std::min(right, viewMaxX);
     const int64_t visBottom = std::max(bottom, viewMinY);
     const int64_t visTop = std::min(top, viewMaxY);
-    if (visLeft > visRight || visBottom > visTop) return;
+    if (visLeft > visRight || visBottom > visTop) return false;
 
     const int64_t column0 = mirrorX ? right - visLeft : visLeft - left;
     const int64_t row0 = mirrorY ? visTop - bottom : top - visTop;
-    const uint8_t* src = s.buffer + row0 * s.bytesPerLine + column0 * bytes;
-    const ptrdiff_t srcStride = mirrorY ? -ptrdiff_t{s.bytesPerLine} : ptrdiff_t{s.bytesPerLine};
+    out->src = s.buffer + row0 * s.bytesPerLine + column0 * bytes;
+    out->srcStride = mirrorY ? -ptrdiff_t{s.bytesPerLine} : ptrdiff_t{s.bytesPerLine};
 
     const int64_t absX = cur.orgX + visLeft;
     const int64_t absY = cur.orgY + visTop;
-    uint8_t* dst = cur.buffer + (cur.height - 1 - absY) * cur.bytesPerLine + absX * bytes;
+    out->dst = cur.buffer + (cur.height - 1 - absY) * cur.bytesPerLine + absX * bytes;
+    out->columns = static_cast<int>(visRight - visLeft + 1);
+    out->rows = static_cast<int>(visTop - visBottom + 1);
+    return true;
+}
 
+void RunKernel(const Placement& at, int flags, BlitOp op, const BlitArgs& args) {
     const BlitKernels& k = ActiveBlitKernels();
-    const BlitKernel kernel = mirrorX ? k.mirrored[op] : k.forward[op];
-    kernel(dst, cur.bytesPerLine, src, srcStride, static_cast<int>(visRight - visLeft + 1),
-           static_cast<int>(visTop - visBottom + 1), args);
+    const BlitKernel kernel = (flags & kBlitMirrorX) != 0 ? k.mirrored[op] : k.forward[op];
+    kernel(at.dst, CurrentSurface.bytesPerLine, at.src, at.srcStride, at.columns, at.rows, args);
+}
+
+void PlaceBlit(int x, int y, int flags, int bytes, BlitOp op, const BlitArgs& args) {
+    Placement at;
+    if (Place(x, y, flags, bytes, &at)) RunKernel(at, flags, op, args);
+}
+
+// Writes the 16-bit value over [p, p + bytes), bytes even.
+void FillWords(uint8_t* p, size_t bytes, uint16_t value) {
+    if ((value & 0xFF) == (value >> 8)) {
+        std::memset(p, value & 0xFF, bytes);  // black, white and greys of equal bytes
+        return;
+    }
+    // A clear runs once per full-screen frame: store a ready-made block with fixed-size copies,
+    // which become wide vector stores, instead of one word at a time.
+    constexpr size_t kBlock = 256;
+    uint16_t block[kBlock / 2];
+    std::fill(block, block + kBlock / 2, value);
+    for (; bytes >= kBlock; bytes -= kBlock, p += kBlock) std::memcpy(p, block, kBlock);
+    std::memcpy(p, block, bytes);
 }
 
 void Blit(const Surface* source, int x, int y, int flags, int bytes, BlitOp op, const BlitArgs& args) {
@@ -172,20 +206,50 @@ void MixSurfaceKeyed16(Surface* destination, const Surface* source, uint32_t lev
 void FillSurface16(int colour) {
     const Surface& cur = CurrentSurface;
     if (cur.buffer == nullptr || cur.sizeBytes < 2) return;
-    const auto value = static_cast<uint16_t>(colour);
-    uint8_t* p = cur.buffer;
-    size_t bytes = static_cast<size_t>(cur.sizeBytes) & ~size_t{1};
-    if ((value & 0xFF) == (value >> 8)) {
-        std::memset(p, value & 0xFF, bytes);  // black, white and greys of equal bytes
+    FillWords(cur.buffer, static_cast<size_t>(cur.sizeBytes) & ~size_t{1}, static_cast<uint16_t>(colour));
+}
+
+void FillSurfaceAround16(int colour, const Surface* source, int x, int y) {
+    const Surface& cur = CurrentSurface;
+    if (source == nullptr || cur.buffer == nullptr || cur.sizeBytes < 2 || cur.maxX < cur.minX || cur.maxY < cur.minY) {
+        FillSurface16(colour);  // the blit would draw nothing
         return;
     }
-    // A clear runs once per full-screen frame: store a ready-made block with fixed-size copies,
-    // which become wide vector stores, instead of one word at a time.
-    constexpr size_t kBlock = 256;
-    uint16_t block[kBlock / 2];
-    std::fill(block, block + kBlock / 2, value);
-    for (; bytes >= kBlock; bytes -= kBlock, p += kBlock) std::memcpy(p, block, kBlock);
-    std::memcpy(p, block, bytes);
+    SelectSourceSurface(source);
+    Placement at;
+    if (!Place(x, y, 0, 2, &at)) {
+        FillSurface16(colour);
+        return;
+    }
+    const size_t end = static_cast<size_t>(cur.sizeBytes) & ~size_t{1};
+    const size_t line = static_cast<size_t>(cur.bytesPerLine);
+    const size_t span = static_cast<size_t>(at.columns) * 2;
+    const auto lastRowEnd = static_cast<size_t>(at.dst - cur.buffer) + (static_cast<size_t>(at.rows) - 1) * line + span;
+    // A source inside the buffer being cleared would lose pixels to the clear before they are
+    // read, and a buffer shorter than its rows leaves part of the placed rows out of the clear:
+    // both keep the two steps.
+    const auto curBegin = reinterpret_cast<uintptr_t>(cur.buffer);
+    const auto curEnd = curBegin + static_cast<uintptr_t>(cur.sizeBytes);
+    const auto srcBegin = reinterpret_cast<uintptr_t>(source->buffer);
+    const auto srcEnd = srcBegin + static_cast<uintptr_t>(source->sizeBytes);
+    if ((srcBegin < curEnd && curBegin < srcEnd) || lastRowEnd > end) {
+        FillSurface16(colour);
+        RunKernel(at, 0, kBlitCopy16, BlitArgs{});
+        return;
+    }
+    // The clear covers everything from the buffer's first byte to its last but the placed
+    // rectangle: the stretch before its first row's pixels, the gaps between its rows, and the
+    // stretch after its last row.
+    const auto value = static_cast<uint16_t>(colour);
+    size_t from = 0;
+    uint8_t* row = at.dst;
+    for (int r = 0; r < at.rows; ++r, row += line) {
+        const auto start = static_cast<size_t>(row - cur.buffer);
+        FillWords(cur.buffer + from, start - from, value);
+        from = start + span;
+    }
+    FillWords(cur.buffer + from, end - from, value);
+    RunKernel(at, 0, kBlitCopy16, BlitArgs{});
 }
 
 void FillSurface8(int index) {

@@ -31,6 +31,9 @@ void MixSurfaceKeyed16(Surface* destination, const Surface* source, uint32_t lev
 // Clear the current surface's whole buffer, ignoring its view.
 void FillSurface16(int colour);
 void FillSurface8(int index);
+// FillSurface16(colour) followed by Blit16(source, x, y, 0), with the same result, but pixels the
+// blit covers are written once.
+void FillSurfaceAround16(int colour, const Surface* source, int x, int y);
 
 // palette: 256 entries of blue, green, red and an unused byte.
 void Convert8To16ByPalette(Surface* destination, const Surface* source, const uint8_t* palette);

@@ -22,16 +22,22 @@ void VectorSmooth(uint8_t* dst, ptrdiff_t dstStride, const uint8_t* src, ptrdiff
     using V = typename O::V;
     constexpr int n = O::kLanes;
     const int padded = (width + n - 1) / n * n;
-    const int planeLength = padded + n;
+    // Planes start one word before a 64-byte boundary, so that the column sums (stored from
+    // index 1) are stored aligned and never split a cache line.
+    const int planeLength = (padded + n + 31) / 32 * 32;
+    auto aligned = [](uint16_t* p) {
+        const auto at = reinterpret_cast<uintptr_t>(p + 1);
+        return p + ((64 - at % 64) % 64) / 2;
+    };
 
-    uint16_t* const blueSums = scratch;
+    uint16_t* const blueSums = aligned(scratch);
     uint16_t* const greenSums = blueSums + planeLength;
     uint16_t* const redSums = greenSums + planeLength;
     uint16_t* const zeroRow = redSums + planeLength;
     uint16_t* const edgeFactors = zeroRow + padded;
     uint16_t* const innerFactors = edgeFactors + padded;
 
-    std::memset(scratch, 0, sizeof(uint16_t) * static_cast<size_t>(3 * planeLength + padded));
+    std::memset(blueSums, 0, sizeof(uint16_t) * static_cast<size_t>(3 * planeLength + padded));
     for (int x = 0; x < padded; ++x) {
         const bool side = x == 0 || x == width - 1;
         edgeFactors[x] = side ? 1024 * 16 : 682 * 16;
@@ -67,10 +73,12 @@ void VectorSmooth(uint8_t* dst, ptrdiff_t dstStride, const uint8_t* src, ptrdiff
             columnSums(O::Load(rest[0]), O::Load(rest[1]), O::Load(rest[2]), fullEnd);
         }
 
-        const uint16_t* factors = (row == 0 || row == height - 1) ? edgeFactors : innerFactors;
+        const bool edgeRow = row == 0 || row == height - 1;
+        const uint16_t* factors = edgeRow ? edgeFactors : innerFactors;
+        // Only the first and last columns divide by fewer pixels than the rest of the row.
+        const V middleFactor = O::Set1(static_cast<uint16_t>(edgeRow ? 682 * 16 : 455 * 16));
         uint8_t* d = dst + row * dstStride;
-        auto block = [&](int x) {
-            const V f = O::Load(factors + x);
+        auto block = [&](int x, V f) {
             const V blue = O::Add(O::Add(O::Load(blueSums + x), O::Load(blueSums + x + 1)), O::Load(blueSums + x + 2));
             const V green =
                 O::Add(O::Add(O::Load(greenSums + x), O::Load(greenSums + x + 1)), O::Load(greenSums + x + 2));
@@ -78,10 +86,16 @@ void VectorSmooth(uint8_t* dst, ptrdiff_t dstStride, const uint8_t* src, ptrdiff
             return O::Or(O::Or(O::MulHi(blue, f), O::And(O::MulHi(green, f), greenMask)),
                          O::template Slli<11>(O::MulHi(red, f)));
         };
-        for (int x = 0; x < fullEnd; x += n) O::Store(d + 2 * x, block(x));
+        int x = 0;
+        if (fullEnd > 0) {
+            O::Store(d, block(0, O::Load(factors)));
+            x = n;
+        }
+        for (; x + n < width; x += n) O::Store(d + 2 * x, block(x, middleFactor));
+        for (; x < fullEnd; x += n) O::Store(d + 2 * x, block(x, O::Load(factors + x)));
         if (fullEnd < width) {
             alignas(32) uint16_t rest[n];
-            O::Store(rest, block(fullEnd));
+            O::Store(rest, block(fullEnd, O::Load(factors + fullEnd)));
             std::memcpy(d + 2 * fullEnd, rest, static_cast<size_t>(width - fullEnd) * 2);
         }
     }

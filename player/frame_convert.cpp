@@ -10,6 +10,7 @@
 Surface VideoSurface;
 uint8_t* ChromaRowCb = nullptr;
 uint8_t* ChromaRowCr = nullptr;
+uint32_t VideoFrameSerial = 0;
 
 // Screen side: the 640 x 480 start-up screen until the video drawing sets it.
 PolygonVertex FitQuadVertex[4] = {
@@ -99,6 +100,7 @@ void YuvRowHalf(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint16_t
 }
 
 void ConvFrame444(const YuvFrame* f) {
+    ++VideoFrameSerial;
     // Each plane walks with its own stride: equal strides are the common case, but a source
     // that pads its chroma planes differently must not get rows from the wrong place.
     const YuvRowKernel full = ActiveYuvKernels().full;
@@ -109,6 +111,7 @@ void ConvFrame444(const YuvFrame* f) {
 }
 
 void ConvFrame422(const YuvFrame* f) {
+    ++VideoFrameSerial;
     const YuvKernels& k = ActiveYuvKernels();
     if (!PlayerConfig.InterpolateUV) {
         for (int i = 0; i < f->height; ++i) {
@@ -125,6 +128,7 @@ void ConvFrame422(const YuvFrame* f) {
 }
 
 void ConvFrame420(const YuvFrame* f) {
+    ++VideoFrameSerial;
     const YuvKernels& k = ActiveYuvKernels();
     if (!PlayerConfig.InterpolateUV) {
         for (int i = 0; i < f->height; ++i) {

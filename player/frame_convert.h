@@ -28,6 +28,10 @@ extern Surface VideoSurface;
 extern uint8_t* ChromaRowCb;
 extern uint8_t* ChromaRowCr;
 
+// Counts the conversions into VideoSurface, so that a drawing can tell a new frame from the one
+// it drew last.
+extern uint32_t VideoFrameSerial;
+
 // The four corners P1..P4 of the picture as drawn by the textured polygon fill. The source
 // sets the texture side at open; the video drawing sets the screen side before each use.
 extern PolygonVertex FitQuadVertex[4];

@@ -33,6 +33,36 @@ constexpr int kOverlayShade = 5 << 24;
 
 void Toggle(bool* setting) { *setting = !*setting; }
 
+// While frames keep coming, the image is composed on page 0 itself rather than in a buffer that
+// is then copied there: drawn there (smoothing off) or smoothed there from the back buffer. A
+// frame shown again (paused, or a toggle) goes through the buffers and UpdatePage, so that an
+// image that did not change never reaches the host display again.
+enum class Route { Buffers, DrawnOnPage, SmoothedOntoPage };
+Route drawRoute = Route::Buffers;  // set by the input step for its composition
+uint32_t drawnSerial = 0;
+bool drawnOnce = false;
+// The back buffer does not hold its image: page 0 does (drawn there instead of the back buffer).
+bool backBufferOnPage = false;
+
+bool SameLayout(const Surface& a, const Surface& b) {
+    return a.buffer != nullptr && b.buffer != nullptr && a.width == b.width && a.height == b.height &&
+           a.bitsPerPixel == b.bitsPerPixel && a.bytesPerLine == b.bytesPerLine && a.sizeBytes == b.sizeBytes &&
+           a.orgX == b.orgX && a.orgY == b.orgY && a.minX == b.minX && a.minY == b.minY && a.maxX == b.maxX &&
+           a.maxY == b.maxY && a.absMinX == b.absMinX && a.absMinY == b.absMinY && a.absMaxX == b.absMaxX &&
+           a.absMaxY == b.absMaxY;
+}
+
+// Drawing on page 0 gives the same pixels as drawing in the back buffer only when the two have
+// one layout (the view included).
+bool PageStandsInForBackBuffer() { return VideoPageCount > 0 && SameLayout(VideoPages[0], BackBuffer); }
+
+// Gives the back buffer the image it would hold had it been drawn into.
+void SettleBackBuffer() {
+    if (!backBufferOnPage) return;
+    backBufferOnPage = false;
+    if (VideoPageCount > 0 && SameLayout(VideoPages[0], BackBuffer)) CopySurfacePixels(&BackBuffer, &VideoPages[0]);
+}
+
 }  // namespace
 
 void FullScreenInput(bool* loopBox) {
@@ -57,11 +87,30 @@ void FullScreenInput(bool* loopBox) {
         default: break;  // F3 and F4 (open, close) belong to the window
     }
 
-    if (!PlayerState.open) return;  // the back buffer keeps what it held
-    SelectSurface(&BackBuffer);
-    if (!PlayerConfig.FitScreen) FillSurface16(0);
-    DrawVideo(CurrentSurface.minX, CurrentSurface.minY, CurrentSurface.maxX, CurrentSurface.maxY,
-              PlayerConfig.FitScreen ? 1 : 0);
+    drawRoute = Route::Buffers;
+    if (!PlayerState.open) {
+        SettleBackBuffer();  // it keeps what it held
+        return;
+    }
+    const bool newFrame = !drawnOnce || VideoFrameSerial != drawnSerial;
+    drawnOnce = true;
+    drawnSerial = VideoFrameSerial;
+    // A key of this step that returned to the window hands the iteration to the window's
+    // composition, which works on the back buffer.
+    if (newFrame && PlayerState.windowed == 0 && PageStandsInForBackBuffer()) {
+        drawRoute = PlayerConfig.FullScrSmooth ? Route::SmoothedOntoPage : Route::DrawnOnPage;
+    }
+    if (drawRoute == Route::DrawnOnPage) {
+        SelectSurface(&VideoPages[0]);
+    } else {
+        SettleBackBuffer();
+        SelectSurface(&BackBuffer);
+    }
+    if (PlayerConfig.FitScreen) {
+        DrawVideo(CurrentSurface.minX, CurrentSurface.minY, CurrentSurface.maxX, CurrentSurface.maxY, 1);
+    } else {
+        DrawVideoCentredOn(0, CurrentSurface.minX, CurrentSurface.minY, CurrentSurface.maxX, CurrentSurface.maxY);
+    }
 }
 
 void TakeLoopKey(unsigned char* code, unsigned* flags) {
@@ -103,6 +152,10 @@ void DrawOverlayText(const char* text, int mode) {
 }
 
 void ShowFinishedImage(const Surface* image) {
+    // Whoever shows the back buffer has drawn into it; and an image shown this way is no longer
+    // the one the input step drew.
+    if (image == &BackBuffer) backBufferOnPage = false;
+    drawRoute = Route::Buffers;
     if (PlayerConfig.VerticalSynch) WaitVerticalRetrace();
     if (VideoPageCount > 0) {
         // Only what differs from the last image reaches the host display.
@@ -112,10 +165,20 @@ void ShowFinishedImage(const Surface* image) {
 }
 
 void FullScreenCompose(long double averagePeriod, const char* timeText) {
+    // Without this iteration's input step (the window has just switched over) the buffers hold
+    // the image.
+    const Route route = drawRoute;
+    drawRoute = Route::Buffers;
+    if (route == Route::Buffers) SettleBackBuffer();
     Surface* shown = &BackBuffer;
-    if (PlayerConfig.FullScrSmooth) {
-        SmoothSurface16(&SmoothBuffer, &BackBuffer);
+    if (route == Route::DrawnOnPage) {
+        shown = &VideoPages[0];
+    } else if (route == Route::SmoothedOntoPage) {
+        shown = &VideoPages[0];
+        SmoothSurface16(shown, &BackBuffer);
+    } else if (PlayerConfig.FullScrSmooth) {
         shown = &SmoothBuffer;
+        SmoothSurface16(shown, &BackBuffer);
     }
     SelectSurface(shown);
     if (PlayerConfig.FullScrShowFps) {
@@ -124,5 +187,12 @@ void FullScreenCompose(long double averagePeriod, const char* timeText) {
         DrawOverlayText(text, 5);
     }
     if (PlayerConfig.FullScrShowTime && timeText != nullptr) DrawOverlayText(timeText, 4);
-    ShowFinishedImage(shown);
+    if (route == Route::Buffers) {
+        ShowFinishedImage(shown);
+        return;
+    }
+    // The image is on the page already; the page counts as wholly changed.
+    if (route == Route::DrawnOnPage) backBufferOnPage = true;
+    if (PlayerConfig.VerticalSynch) WaitVerticalRetrace();
+    ShowPage(0);
 }

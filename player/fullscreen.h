@@ -15,15 +15,17 @@ extern Surface SmoothBuffer;
 extern unsigned char LoopKeyCode;
 extern unsigned LoopKeyFlags;
 
-// Takes at most one key press and acts on it, then draws the video into the back buffer.
-// loopBox is the window's loop box, which F9 toggles.
+// Takes at most one key press and acts on it, then draws the video into the back buffer, or,
+// for a new frame while page 0 has the back buffer's layout, straight onto page 0 (smoothing
+// off) where the composition leaves it. loopBox is the window's loop box, which F9 toggles.
 void FullScreenInput(bool* loopBox);
 
 // Takes at most one key press for this iteration, remembers it for the global keys, and acts on
 // the keys the window and full screen share: Space+Enter, Space+Tab and Alt+P.
 void TakeLoopKey(unsigned char* code, unsigned* flags);
 
-// Smoothing, overlays, vertical sync, the copy onto page 0 and its presentation. averagePeriod
+// Smoothing, overlays, vertical sync, the copy onto page 0 and its presentation; an image drawn
+// on page 0, or smoothed onto it, is not copied again. averagePeriod
 // is the loop's average period in seconds (0 before one was measured); timeText the elapsed time.
 void FullScreenCompose(long double averagePeriod, const char* timeText);
 

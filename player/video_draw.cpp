@@ -27,6 +27,15 @@ void DrawVideo(int minX, int minY, int maxX, int maxY, int fit) {
     FillPolygon16(&FitQuad, &VideoSurface, 1, 0);
 }
 
+void DrawVideoCentredOn(int colour, int minX, int minY, int maxX, int maxY) {
+    if (VideoSurface.buffer == nullptr) {
+        FillSurface16(colour);
+        return;
+    }
+    FillSurfaceAround16(colour, &VideoSurface, CentredStart(minX, maxX, VideoSurface.width),
+                        CentredStart(minY, maxY, VideoSurface.height));
+}
+
 void SetFitQuadCorners(int minX, int minY, int maxX, int maxY) {
     FitQuadVertex[0].x = minX;
     FitQuadVertex[0].y = minY;

@@ -7,5 +7,8 @@
 // current view. Draws nothing while no video surface exists.
 void DrawVideo(int minX, int minY, int maxX, int maxY, int fit);
 
+// FillSurface16(colour) then DrawVideo(minX, minY, maxX, maxY, 0), writing each pixel once.
+void DrawVideoCentredOn(int colour, int minX, int minY, int maxX, int maxY);
+
 // The fit quad's screen corners P1..P4: (minX, minY), (maxX, minY), (maxX, maxY), (minX, maxY).
 void SetFitQuadCorners(int minX, int minY, int maxX, int maxY);

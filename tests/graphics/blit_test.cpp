@@ -478,6 +478,69 @@ TEST(BlitFill, WholeBufferIgnoringViewWithLowBitsOfColour) {
     for (int i = 0; i < 63; ++i) ASSERT_EQ(s8.s.buffer[i], 0xF7) << i;
 }
 
+// The one-pass clear around a placed picture against the clear followed by the blit: odd sizes,
+// sources larger than the destination, views cut from the surface (the clear ignores them, the
+// blit does not), origins away from the corner, positions off every edge and both kinds of colour
+// (equal bytes, which clear by bytes, and unequal ones); every SIMD level.
+TEST(BlitFill, ClearAroundAPictureEqualsClearThenBlit) {
+    LevelGuard guard;
+    const ViewCase views[] = {
+        {"whole surface", View{0, 0, 36, 22, 0, 0}},
+        {"offset origin inside", View{12, 9, 20, 10, -7, -5}},
+        {"origin beyond the clip", View{40, 30, -6, -10, -36, -27}},
+        {"empty", View{0, 0, 3, 3, 5, 5}},
+    };
+    struct SourceCase {
+        int width, height, orgX, orgY;
+        bool narrowView;
+    };
+    const SourceCase sources[] = {{7, 5, 0, 0, false},  {37, 23, 0, 0, false}, {41, 29, 0, 0, false},
+                                  {13, 3, 2, 1, false}, {11, 9, 0, 0, true},   {3, 2, 0, 0, false}};
+    for (SimdLevel level : BuiltLevels()) {
+        ForceSimdLevel(level);
+        for (const SourceCase& sc : sources) {
+            Owned src(sc.width, sc.height, 16);
+            FillRandom(src.s, 11u + static_cast<uint32_t>(sc.width), 0);
+            SetSurfaceOrigin(&src.s, sc.orgX, sc.orgY);
+            if (sc.narrowView) {
+                const View v{0, 0, 6, 5, 2, 1};
+                SetSurfaceView(&src.s, &v);
+            }
+            for (const ViewCase& vc : views) {
+                for (uint16_t colour : {uint16_t{0}, uint16_t{0x5A3C}}) {
+                    for (int x = -45; x <= 40; x += 5) {
+                        for (int y = -32; y <= 28; y += 4) {
+                            Owned want(37, 23, 16), got(37, 23, 16);
+                            SetSurfaceView(&want.s, &vc.view);
+                            SetSurfaceView(&got.s, &vc.view);
+                            FillRandom(want.s, 5, 0);
+                            FillRandom(got.s, 5, 0);
+                            SelectSurface(&want.s);
+                            FillSurface16(0x30000 | colour);
+                            Blit16(&src.s, x, y, 0);
+                            SelectSurface(&got.s);
+                            FillSurfaceAround16(0x30000 | colour, &src.s, x, y);
+                            ASSERT_EQ(std::memcmp(want.s.buffer, got.s.buffer, static_cast<size_t>(want.s.sizeBytes)), 0)
+                                << LevelName(level) << " source " << sc.width << "x" << sc.height << " view '" << vc.name
+                                << "' colour " << colour << " at (" << x << ", " << y << ")";
+                        }
+                    }
+                }
+            }
+        }
+    }
+    // A source that is the destination itself reads what the clear left, as the two steps do.
+    Owned a(9, 7, 16), b(9, 7, 16);
+    FillRandom(a.s, 3, 0);
+    FillRandom(b.s, 3, 0);
+    SelectSurface(&a.s);
+    FillSurface16(0x1234);
+    Blit16(&a.s, 2, 1, 0);
+    SelectSurface(&b.s);
+    FillSurfaceAround16(0x1234, &b.s, 2, 1);
+    EXPECT_EQ(std::memcmp(a.s.buffer, b.s.buffer, static_cast<size_t>(a.s.sizeBytes)), 0);
+}
+
 TEST(BlitConvert, PaletteToRgb16EveryIndex) {
     std::vector<uint8_t> palette(1024);
     std::mt19937 rng(5);

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "devices/backend.h"
+#include "devices/headless/headless_backend.h"
 #include "devices/host.h"
 #include "devices/keyboard.h"
 #include "devices/timer.h"
@@ -13,6 +17,11 @@
 #include "player/engine.h"
 #include "player/fullscreen.h"
 #include "player/startup.h"
+#include "player/window.h"
+#include "player/frame_convert.h"
+#include "devices/video_mode.h"
+#include "tests/text_images/font_builder.h"
+#include "text_images/font.h"
 
 namespace {
 
@@ -180,6 +189,129 @@ TEST(GlobalKeysDeathTest, ClosedHostWindowExits) {
         ::testing::ExitedWithCode(0), "");
     ClearHostQuit();
     EXPECT_EXIT(HandleGlobalKeys(0x2D, KeyFlagAlt), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+
+namespace {
+
+// While frames keep coming the image is composed on the screen page itself; a frame shown again
+// goes through the back and smoothing buffers. Both routes must show the same images, also
+// across the switches between them, with the file closed (the back buffer keeps what it held,
+// overlays included) and with every drawing setting.
+class FullScreenRouteTest : public FullScreenInputTest {
+protected:
+    void SetUp() override {
+        FullScreenInputTest::SetUp();
+        FreeSurface(&BackBuffer);
+        UseHostBackend(&HeadlessBackend);
+        ASSERT_EQ(ProbeVideoModes(), 1);
+        ASSERT_EQ(SetVideoMode(320, 200, 16, 1), 1);
+        ASSERT_EQ(NewSurface(&BackBuffer, 320, 200, 16), 1);
+        ASSERT_EQ(NewSurface(&SmoothBuffer, 320, 200, 16), 1);
+        std::vector<TestGlyph> glyphs;
+        for (char c : std::string("0123456789: fps")) glyphs.push_back(TestGlyph{c, 4, 0, 3, {0b101, 0b010, 0b111}});
+        const std::vector<uint8_t> bytes = BuildFont(glyphs);
+        ASSERT_EQ(ReadFontMemory(&font, bytes.data(), static_cast<int>(bytes.size())), 1);
+        SelectFont(&font);
+    }
+    void TearDown() override {
+        FreeSurface(&VideoSurface);
+        FreeSurface(&SmoothBuffer);
+        CloseVideoLayer();
+        UseHostBackend(nullptr);
+        FreeFont(&font);
+        FullScreenInputTest::TearDown();
+    }
+    static void Junk(Surface* s, uint32_t seed) {
+        std::mt19937 rng(seed);
+        for (int i = 0; i < s->sizeBytes; ++i) s->buffer[i] = static_cast<uint8_t>(rng());
+    }
+    Font font{};
+};
+
+TEST_F(FullScreenRouteTest, ImagesOnThePageEqualThoseThroughTheBuffers) {
+    struct Step {
+        bool newFrame, open, fit, smooth, time, fps;
+        std::vector<uint8_t> keys;  // fed before the step
+    };
+    constexpr bool T = true, F = false;
+    const std::vector<uint8_t> spaceEnter{0x39, 0x1C, 0x9C, 0xB9};  // one key per iteration
+    const Step steps[] = {
+        {T, T, F, F, T, F, {}}, {T, T, F, T, T, F, {}}, {F, T, F, T, T, F, {}}, {T, T, T, F, T, T, {}},
+        {F, T, T, F, T, F, {}}, {T, T, T, F, T, F, spaceEnter},
+        // Enter: back to the window, which composes this iteration over what the input step drew.
+        {T, T, T, F, T, F, {}}, {T, T, T, T, T, F, spaceEnter},
+        // Enter in the window: full screen composes the window's image, smoothed.
+        {T, T, T, T, T, F, {}}, {T, T, T, F, T, F, {}}, {F, F, T, F, T, F, {}}, {F, F, T, F, T, T, {}},
+        {F, F, T, T, T, F, {}}, {T, T, T, T, F, T, {}}, {F, F, F, F, T, F, {}}, {T, T, F, F, F, T, {}},
+        {F, F, F, T, T, F, {}}, {T, T, T, T, T, T, {}}, {T, T, F, F, T, F, {}},
+    };
+    struct VideoCase {
+        int width, height;
+    };
+    // Smaller than the screen, larger than it, and one odd size of each.
+    const VideoCase videos[] = {{150, 90}, {352, 240}, {97, 211}};
+    // The loop's step 5 with the plainest window (no desktop built: the desktop colour under the
+    // cursor), its keys taken as the full-screen step takes them.
+    struct PlainWindowView : PlayerView {
+        void ComposeWindow() override {
+            unsigned char code = 0;
+            unsigned flags = 0;
+            TakeLoopKey(&code, &flags);
+            Compose();
+        }
+        void ComposeFullScreen() override {
+            bool loop = false;
+            FullScreenInput(&loop);
+            Compose();
+        }
+        static void Compose() {
+            if (PlayerState.windowed) {
+                WindowCompose();
+            } else {
+                FullScreenCompose(LoopAveragePeriod, TimeText.Text());
+            }
+        }
+    } view;
+    for (const VideoCase& vc : videos) {
+        FreeSurface(&VideoSurface);
+        ASSERT_EQ(NewSurface(&VideoSurface, vc.width, vc.height, 16), 1);
+        SetFitQuadTexture(0, 0, vc.width - 1, vc.height - 1);
+        std::vector<std::vector<uint8_t>> shown[2];
+        // Run 0 counts every new frame as a conversion does, which puts it on the page; run 1
+        // changes the same pixels without counting, so the buffers carry every image.
+        for (int run = 0; run < 2; ++run) {
+            Junk(&VideoPages[0], 1);
+            Junk(&BackBuffer, 2);
+            Junk(&SmoothBuffer, 3);
+            PlayerState.windowed = 0;
+            uint32_t seed = 10;
+            for (const Step& st : steps) {
+                if (st.newFrame) {
+                    Junk(&VideoSurface, seed++);
+                    if (run == 0) ++VideoFrameSerial;
+                }
+                for (uint8_t b : st.keys) KeyboardHandlerByte(b);
+                PlayerState.open = st.open;
+                PlayerConfig.FitScreen = st.fit;
+                PlayerConfig.FullScrSmooth = st.smooth;
+                PlayerConfig.FullScrShowTime = st.time;
+                PlayerConfig.FullScrShowFps = st.fps;
+                PlayerConfig.VerticalSynch = false;
+                // The loop's step 5, as the engine runs it.
+                if (PlayerState.windowed) {
+                    view.ComposeWindow();
+                } else {
+                    view.ComposeFullScreen();
+                }
+                shown[run].emplace_back(VideoPages[0].buffer, VideoPages[0].buffer + VideoPages[0].sizeBytes);
+            }
+            EXPECT_EQ(PlayerState.windowed, 0) << "the keys went astray";
+        }
+        for (size_t i = 0; i < std::size(steps); ++i)
+            EXPECT_TRUE(shown[0][i] == shown[1][i]) << vc.width << "x" << vc.height << " step " << i;
+    }
 }
 
 }  // namespace
