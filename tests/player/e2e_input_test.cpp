@@ -17,36 +17,22 @@
 
 #include "fullscreen_reference.h"
 
+#include "player_run.h"
+
 namespace fs = std::filesystem;
 using fsref::Image;
 
 namespace {
 
-const std::string kPlayer = VORN_BINARY_DIR "/vornplay";
+using playerrun::kPlayer;
+using playerrun::Quote;
+using playerrun::ReadFile;
+using playerrun::Shell;
+using playerrun::WriteFile;
+
 // Centred, neither smoothed nor fitted, no overlays: the picture's pixels are all there is.
 const std::string kPlain = "[FullScrSmooth]\n0\n[FullScrShowTime]\n0\n[FullScrShowFps]\n0\n[FitScreen]\n0\n";
 const std::string kFitted = "[FullScrSmooth]\n0\n[FullScrShowTime]\n0\n[FullScrShowFps]\n0\n[FitScreen]\n1\n";
-
-std::string Quote(const std::string& s) {
-    std::string out = "'";
-    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-int Shell(const std::string& command) {
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const fs::path& p, const std::string& bytes) {
-    std::ofstream out(p, std::ios::binary);
-    out << bytes;
-}
 
 struct RunResult {
     int status = -1;

@@ -21,35 +21,21 @@
 #include "text_images/font.h"
 #include "window_reference.h"
 
+#include "player_run.h"
+
 namespace fs = std::filesystem;
 using fsref::Image;
 
 namespace {
 
-const std::string kPlayer = VORN_BINARY_DIR "/vornplay";
+using playerrun::kPlayer;
+using playerrun::Quote;
+using playerrun::ReadFile;
+using playerrun::Shell;
+using playerrun::WriteFile;
+
 constexpr int kClipW = 352;
 constexpr int kClipH = 288;
-
-std::string Quote(const std::string& s) {
-    std::string out = "'";
-    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-int Shell(const std::string& command) {
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const fs::path& p, const std::string& text) {
-    std::ofstream out(p, std::ios::binary);
-    out << text;
-}
 
 // Scan codes of the script: every press is taken by one loop iteration, and with 12 ticks per
 // present at 25 fps each iteration is one frame, so events are spaced to leave room.

@@ -18,22 +18,17 @@
 #include <thread>
 #include <vector>
 
+#include "player_run.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kPlayer = VORN_BINARY_DIR "/vornplay";
-
-std::string Quote(const std::string& s) {
-    std::string out = "'";
-    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-int Shell(const std::string& command) {
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using playerrun::kPlayer;
+using playerrun::Quote;
+using playerrun::ReadFile;
+using playerrun::Shell;
+using playerrun::WriteFile;
 
 std::string Capture(const std::string& command) {
     std::string out;
@@ -44,16 +39,6 @@ std::string Capture(const std::string& command) {
         pclose(p);
     }
     return out;
-}
-
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const fs::path& p, const std::string& text) {
-    std::ofstream out(p, std::ios::binary);
-    out << text;
 }
 
 struct Geometry {
