@@ -164,6 +164,25 @@ void ShowFinishedImage(const Surface* image) {
     }
 }
 
+Surface* WindowImageSurface(bool changed) {
+    // An unchanged image goes through UpdatePage, which keeps it off the host display.
+    if (changed && PageStandsInForBackBuffer()) return &VideoPages[0];
+    SettleBackBuffer();
+    return &BackBuffer;
+}
+
+void ShowWindowImage(Surface* image) {
+    if (VideoPageCount == 0 || image != &VideoPages[0]) {
+        ShowFinishedImage(image);
+        return;
+    }
+    // The page counts as wholly changed; the back buffer is settled from it when next needed.
+    drawRoute = Route::Buffers;
+    backBufferOnPage = true;
+    if (PlayerConfig.VerticalSynch) WaitVerticalRetrace();
+    ShowPage(0);
+}
+
 void FullScreenCompose(long double averagePeriod, const char* timeText) {
     // Without this iteration's input step (the window has just switched over) the buffers hold
     // the image.

@@ -39,3 +39,9 @@ void DrawOverlayText(const char* text, int mode);
 // Copies the finished image in `image` onto the screen page and presents it, after the vertical
 // retrace when VerticalSynch is on.
 void ShowFinishedImage(const Surface* image);
+
+// The surface the window composes a changed image on: page 0 itself when it can stand in for the
+// back buffer, so that the image is not copied there afterwards; the back buffer otherwise.
+Surface* WindowImageSurface(bool changed);
+// Shows what the window composed on the surface WindowImageSurface gave.
+void ShowWindowImage(Surface* image);

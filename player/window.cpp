@@ -31,9 +31,13 @@ namespace {
 // The video box: the toolkit's shadow colour, and the picture once a frame has been shown. The
 // box is redrawn every frame, so only what the picture leaves uncovered is cleared: nothing
 // when it is stretched over the box, the border round it when it is centred.
+// The box was drawn since the last composition: most rows of the screen change.
+bool videoBoxDrawn = false;
+
 void VideoBoxDraw() {
     GraphBox* box = PlayerWindow.videoBox;
     if (box == nullptr) return;
+    videoBoxDrawn = true;
     GuiKit* kit = box->kit;
     const int shadow = kit->shadow;
     if (!PlayerState.open || !PlayerState.frameShown || PlayerState.endOfStream || VideoSurface.buffer == nullptr) {
@@ -205,13 +209,15 @@ void WindowInput() {
 }
 
 void WindowCompose() {
-    SelectSurface(&BackBuffer);
+    Surface* image = WindowImageSurface(videoBoxDrawn);
+    videoBoxDrawn = false;
+    SelectSurface(image);
     if (PlayerWindow.desktop != nullptr) {
-        PlayerWindow.desktop->Render(&BackBuffer);
+        PlayerWindow.desktop->Render(image);
     } else {
         FillSurface16(kDesktopColour);
     }
-    SelectSurface(&BackBuffer);
+    SelectSurface(image);
     if (MousePresent) BlitKeyed16(&CursorSurface, MouseX, MouseY, 0);
-    ShowFinishedImage(&BackBuffer);
+    ShowWindowImage(image);
 }
