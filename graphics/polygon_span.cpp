@@ -117,7 +117,9 @@ void TextureRowsFast(const PolygonJob& job, int mode, SimdLevel level) {
     const BlendSpanFn blend = BlendSpanFor(level);
     const bool vector = level == SimdLevel::Avx2;
     const auto* texEnd = reinterpret_cast<const uint16_t*>(job.texEnd);
-    TexelRowPlan plan;
+    // A plan depends only on its start, step and length, so it serves the next fill of the same
+    // quad too: a fitted frame drawn again plans nothing.
+    thread_local TexelRowPlan plan;
     int64_t pendingAcc = -1, pendingStep = -1;
     int pendingCount = -1;
     bool havePrevious = false;
