@@ -30,34 +30,16 @@
 #include "player/startup.h"
 #include "text_images/font.h"
 
+#include "bench/clips.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-fs::path workDir;
-
-int Shell(const std::string& command) {
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // The clips are made once per run, in a temporary directory removed at the end.
-const fs::path& WorkDir() {
-    if (workDir.empty()) {
-        char tmpl[] = "/tmp/vorn_fsbench_XXXXXX";
-        if (mkdtemp(tmpl) != nullptr) workDir = tmpl;
-    }
-    return workDir;
-}
-
-std::string MakeClip(const char* name, const char* ffmpegArgs) {
-    const fs::path path = WorkDir() / name;
-    if (!fs::exists(path)) {
-        const std::string command = std::string("ffmpeg -nostdin -loglevel error -y ") + ffmpegArgs + " '" + path.string() + "'";
-        if (Shell(command) != 0) return std::string();
-    }
-    return path.string();
-}
+using benchclips::MakeClip;
+using benchclips::Shell;
+using benchclips::WorkDir;
 
 // A 720x576 clip for the composition benchmarks: MPEG-2 when the player opens it, else Y4M.
 bool OpenCompositionClip(std::string* kind) {
@@ -379,6 +361,6 @@ int main(int argc, char** argv) {
     }
     RunPlayerAgainstFfmpeg(rounds, only);
     if (stages) RunStageTimes(only);
-    if (!workDir.empty()) fs::remove_all(workDir);
+    benchclips::RemoveWorkDir();
     return 0;
 }

@@ -30,33 +30,16 @@
 #include "text_images/font.h"
 #include "text_images/gif.h"
 
+#include "bench/clips.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-fs::path workDir;
-
-int Shell(const std::string& command) {
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-const fs::path& WorkDir() {
-    if (workDir.empty()) {
-        char tmpl[] = "/tmp/vorn_winbench_XXXXXX";
-        if (mkdtemp(tmpl) != nullptr) workDir = tmpl;
-    }
-    return workDir;
-}
-
-std::string MakeClip(const char* name, const char* ffmpegArgs) {
-    const fs::path path = WorkDir() / name;
-    if (!fs::exists(path)) {
-        const std::string command = std::string("ffmpeg -nostdin -loglevel error -y ") + ffmpegArgs + " '" + path.string() + "'";
-        if (Shell(command) != 0) return std::string();
-    }
-    return path.string();
-}
+// The clips are made once per run, in a temporary directory removed at the end.
+using benchclips::MakeClip;
+using benchclips::Shell;
+using benchclips::WorkDir;
 
 // The images and font start-up would load, from the build tree's data directory.
 bool LoadPlayerData() {
@@ -232,6 +215,6 @@ int main(int argc, char** argv) {
                     "(target <= 1.1)\n",
                     kFrames, windowBest, fullBest, windowBest / fullBest);
     }
-    if (!workDir.empty()) fs::remove_all(workDir);
+    benchclips::RemoveWorkDir();
     return 0;
 }
