@@ -60,7 +60,16 @@ bool PageStandsInForBackBuffer() { return VideoPageCount > 0 && SameLayout(Video
 void SettleBackBuffer() {
     if (!backBufferOnPage) return;
     backBufferOnPage = false;
-    if (VideoPageCount > 0 && SameLayout(VideoPages[0], BackBuffer)) CopySurfacePixels(&BackBuffer, &VideoPages[0]);
+    if (PageStandsInForBackBuffer()) CopySurfacePixels(&BackBuffer, &VideoPages[0]);
+}
+
+// Presents an image composed on page 0 itself: the page counts as wholly changed, and when the
+// back buffer was drawn on the page instead, it is settled from there when next needed.
+void PresentComposedPage(bool backBufferDrawnThere) {
+    drawRoute = Route::Buffers;
+    if (backBufferDrawnThere) backBufferOnPage = true;
+    if (PlayerConfig.VerticalSynch) WaitVerticalRetrace();
+    ShowPage(0);
 }
 
 }  // namespace
@@ -176,11 +185,7 @@ void ShowWindowImage(Surface* image) {
         ShowFinishedImage(image);
         return;
     }
-    // The page counts as wholly changed; the back buffer is settled from it when next needed.
-    drawRoute = Route::Buffers;
-    backBufferOnPage = true;
-    if (PlayerConfig.VerticalSynch) WaitVerticalRetrace();
-    ShowPage(0);
+    PresentComposedPage(true);
 }
 
 void FullScreenCompose(long double averagePeriod, const char* timeText) {
@@ -210,8 +215,6 @@ void FullScreenCompose(long double averagePeriod, const char* timeText) {
         ShowFinishedImage(shown);
         return;
     }
-    // The image is on the page already; the page counts as wholly changed.
-    if (route == Route::DrawnOnPage) backBufferOnPage = true;
-    if (PlayerConfig.VerticalSynch) WaitVerticalRetrace();
-    ShowPage(0);
+    // The image is on the page already.
+    PresentComposedPage(route == Route::DrawnOnPage);
 }
