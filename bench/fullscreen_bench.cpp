@@ -31,6 +31,7 @@
 #include "text_images/font.h"
 
 #include "bench/clips.h"
+#include "bench/screen.h"
 
 namespace fs = std::filesystem;
 
@@ -66,24 +67,15 @@ bool OpenCompositionClip(std::string* kind) {
 }
 
 bool SetScreen(int width, int height) {
-    static bool probed = false;
-    static int curW = 0, curH = 0;
-    if (!probed) {
-        UseHostBackend(&HeadlessBackend);
-        if (!ProbeVideoModes()) return false;
+    static bool fontSet = false;
+    if (!benchscreen::SetHeadlessScreen(width, height)) return false;
+    if (!fontSet) {
         static Font font;
         const std::string fontPath = VORN_BINARY_DIR "/data/hello.chr";
         if (!ReadFontFile(&font, fontPath.c_str())) return false;
         SelectFont(&font);
-        probed = true;
+        fontSet = true;
     }
-    if (curW == width && curH == height) return true;
-    FreeSurface(&BackBuffer);
-    FreeSurface(&SmoothBuffer);
-    if (!SetVideoMode(width, height, 16, 1)) return false;
-    if (!NewSurface(&BackBuffer, width, height, 16) || !NewSurface(&SmoothBuffer, width, height, 16)) return false;
-    curW = width;
-    curH = height;
     return true;
 }
 

@@ -31,6 +31,7 @@
 #include "text_images/gif.h"
 
 #include "bench/clips.h"
+#include "bench/screen.h"
 
 namespace fs = std::filesystem;
 
@@ -64,23 +65,7 @@ bool LoadPlayerData() {
     return loaded == 1;
 }
 
-bool SetScreen(int width, int height) {
-    static bool probed = false;
-    static int curW = 0, curH = 0;
-    if (!probed) {
-        UseHostBackend(&HeadlessBackend);
-        if (!ProbeVideoModes()) return false;
-        probed = true;
-    }
-    if (curW == width && curH == height) return true;
-    FreeSurface(&BackBuffer);
-    FreeSurface(&SmoothBuffer);
-    if (!SetVideoMode(width, height, 16, 1)) return false;
-    if (!NewSurface(&BackBuffer, width, height, 16) || !NewSurface(&SmoothBuffer, width, height, 16)) return false;
-    curW = width;
-    curH = height;
-    return true;
-}
+bool SetScreen(int width, int height) { return benchscreen::SetHeadlessScreen(width, height); }
 
 // Seconds per image of each benchmark, best run, keyed by name.
 std::map<std::string, double> perImage;
