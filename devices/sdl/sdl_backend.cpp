@@ -124,13 +124,7 @@ void DrawSurfaceRows(bool all, int outFirst, int outLast) {
     if (!SurfaceLayout(surface, &layout)) return;
     const SDL_Rect& pic = gSdl.picture;
     // A new geometry or pixel layout repaints everything.
-    if (gSdl.scaler.x.outputSize != pic.w || gSdl.scaler.y.outputSize != pic.h ||
-        gSdl.scaler.x.sourceSize != gSdl.width || gSdl.scaler.y.sourceSize != gSdl.height ||
-        gSdl.scaler.colours.empty() || gSdl.scaler.layout.redShift != layout.redShift ||
-        gSdl.scaler.layout.blueShift != layout.blueShift) {
-        all = true;
-    }
-    PrepareSharpScaler(&gSdl.scaler, gSdl.width, gSdl.height, pic.w, pic.h, layout);
+    if (PrepareSharpScaler(&gSdl.scaler, gSdl.width, gSdl.height, pic.w, pic.h, layout)) all = true;
     if (all) {
         outFirst = 0;
         outLast = pic.h - 1;
