@@ -408,13 +408,17 @@ int OpenDisplay(int width, int height, int bitsPerPixel) {
     return 1;
 }
 
+// The display's refresh rate in Hz, 60 where the host does not tell.
+int RefreshRate() {
+    SDL_DisplayMode mode{};
+    if (VideoReady() && SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0) return mode.refresh_rate;
+    return 60;
+}
+
 // The surface path has no vertical sync of its own: wait for the next refresh boundary, as
 // the display would pace a synced present.
 void WaitForRefreshBoundary() {
-    SDL_DisplayMode mode{};
-    int hz = 60;
-    if (SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0) hz = mode.refresh_rate;
-    const int64_t period = 1000000000 / hz;
+    const int64_t period = 1000000000 / RefreshRate();
     const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
                             std::chrono::steady_clock::now().time_since_epoch()).count();
     std::this_thread::sleep_for(std::chrono::nanoseconds(period - now % period));
@@ -652,12 +656,6 @@ void WaitEvents(int64_t timeoutNs) {
         if (pending) return;
         if (settling) RefitForNewBorders();
     }
-}
-
-int RefreshRate() {
-    SDL_DisplayMode mode{};
-    if (VideoReady() && SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0) return mode.refresh_rate;
-    return 60;
 }
 
 uint32_t LockFlags() {
