@@ -37,7 +37,7 @@ struct SdlState {
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
     PresentPath path = PresentPath::Surface;
-    std::vector<uint16_t> shown;      // the page as last presented, RGB565
+    std::vector<uint16_t> shown;      // the page as last presented, RGB565 (surface path, 8-bit pages)
     SharpScaler scaler;               // surface path
     SDL_Texture* blownUp = nullptr;   // renderer path: the picture at a whole multiple
     int blownUpW = 0;
@@ -431,7 +431,10 @@ void Present(const Surface* page, int, const uint16_t* palette565, int waitRetra
     lastRow = std::min(lastRow, page->height - 1);
     if (firstRow > lastRow) return;  // the same image again: the window already shows it
     const int w = page->width;
-    for (int y = firstRow; y <= lastRow; ++y) {
+    // The renderer keeps the image in its texture, which takes a 16-bit page's rows as they are;
+    // only the surface path redraws from `shown`, and 8-bit pages need their colours looked up.
+    const bool direct = gSdl.path == PresentPath::Renderer && page->bitsPerPixel == 16;
+    for (int y = firstRow; !direct && y <= lastRow; ++y) {
         const uint8_t* row = page->buffer + static_cast<ptrdiff_t>(y) * page->bytesPerLine;
         uint16_t* out = gSdl.shown.data() + static_cast<ptrdiff_t>(y) * w;
         if (page->bitsPerPixel == 16) {
@@ -444,7 +447,12 @@ void Present(const Surface* page, int, const uint16_t* palette565, int waitRetra
     gSdl.lastSynced = want;
     if (gSdl.path == PresentPath::Renderer) {
         const SDL_Rect rows{0, firstRow, w, lastRow - firstRow + 1};
-        SDL_UpdateTexture(gSdl.texture, &rows, gSdl.shown.data() + static_cast<ptrdiff_t>(firstRow) * w, w * 2);
+        if (direct) {
+            SDL_UpdateTexture(gSdl.texture, &rows, page->buffer + static_cast<ptrdiff_t>(firstRow) * page->bytesPerLine,
+                              page->bytesPerLine);
+        } else {
+            SDL_UpdateTexture(gSdl.texture, &rows, gSdl.shown.data() + static_cast<ptrdiff_t>(firstRow) * w, w * 2);
+        }
         if (want != gSdl.vsync) {
             SDL_RenderSetVSync(gSdl.renderer, want);
             gSdl.vsync = want;
