@@ -587,6 +587,9 @@ void PumpEvents() {
     if (!VideoReady()) return;
     SDL_Event e;
     RefitForNewBorders();
+    // A resize comes as a size change and an exposure: the window is drawn once for both, after
+    // the queue is read. The picture's place is known at once, for the pointer events behind.
+    bool redraw = false;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
             case SDL_QUIT: RequestHostQuit(); break;
@@ -595,7 +598,8 @@ void PumpEvents() {
                     RequestHostQuit();
                 } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
                            e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-                    Redraw();
+                    if (gSdl.window != nullptr && gSdl.width > 0) UpdatePictureRect();
+                    redraw = true;
                 }
                 break;
             case SDL_DROPFILE:
@@ -632,6 +636,7 @@ void PumpEvents() {
             default: break;
         }
     }
+    if (redraw) Redraw();
 }
 
 void WaitEvents(int64_t timeoutNs) {
