@@ -37,7 +37,7 @@ struct SdlState {
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
     PresentPath path = PresentPath::Surface;
-    std::vector<uint16_t> shown;      // the page as last presented, RGB565
+    std::vector<uint16_t> shown;      // the page as last presented, RGB565 (surface path, 8-bit pages)
     SharpScaler scaler;               // surface path
     SDL_Texture* blownUp = nullptr;   // renderer path: the picture at a whole multiple
     int blownUpW = 0;
@@ -124,13 +124,7 @@ void DrawSurfaceRows(bool all, int outFirst, int outLast) {
     if (!SurfaceLayout(surface, &layout)) return;
     const SDL_Rect& pic = gSdl.picture;
     // A new geometry or pixel layout repaints everything.
-    if (gSdl.scaler.x.outputSize != pic.w || gSdl.scaler.y.outputSize != pic.h ||
-        gSdl.scaler.x.sourceSize != gSdl.width || gSdl.scaler.y.sourceSize != gSdl.height ||
-        gSdl.scaler.colours.empty() || gSdl.scaler.layout.redShift != layout.redShift ||
-        gSdl.scaler.layout.blueShift != layout.blueShift) {
-        all = true;
-    }
-    PrepareSharpScaler(&gSdl.scaler, gSdl.width, gSdl.height, pic.w, pic.h, layout);
+    if (PrepareSharpScaler(&gSdl.scaler, gSdl.width, gSdl.height, pic.w, pic.h, layout)) all = true;
     if (all) {
         outFirst = 0;
         outLast = pic.h - 1;
@@ -414,13 +408,17 @@ int OpenDisplay(int width, int height, int bitsPerPixel) {
     return 1;
 }
 
+// The display's refresh rate in Hz, 60 where the host does not tell.
+int RefreshRate() {
+    SDL_DisplayMode mode{};
+    if (VideoReady() && SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0) return mode.refresh_rate;
+    return 60;
+}
+
 // The surface path has no vertical sync of its own: wait for the next refresh boundary, as
 // the display would pace a synced present.
 void WaitForRefreshBoundary() {
-    SDL_DisplayMode mode{};
-    int hz = 60;
-    if (SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0) hz = mode.refresh_rate;
-    const int64_t period = 1000000000 / hz;
+    const int64_t period = 1000000000 / RefreshRate();
     const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
                             std::chrono::steady_clock::now().time_since_epoch()).count();
     std::this_thread::sleep_for(std::chrono::nanoseconds(period - now % period));
@@ -433,7 +431,10 @@ void Present(const Surface* page, int, const uint16_t* palette565, int waitRetra
     lastRow = std::min(lastRow, page->height - 1);
     if (firstRow > lastRow) return;  // the same image again: the window already shows it
     const int w = page->width;
-    for (int y = firstRow; y <= lastRow; ++y) {
+    // The renderer keeps the image in its texture, which takes a 16-bit page's rows as they are;
+    // only the surface path redraws from `shown`, and 8-bit pages need their colours looked up.
+    const bool direct = gSdl.path == PresentPath::Renderer && page->bitsPerPixel == 16;
+    for (int y = firstRow; !direct && y <= lastRow; ++y) {
         const uint8_t* row = page->buffer + static_cast<ptrdiff_t>(y) * page->bytesPerLine;
         uint16_t* out = gSdl.shown.data() + static_cast<ptrdiff_t>(y) * w;
         if (page->bitsPerPixel == 16) {
@@ -446,7 +447,12 @@ void Present(const Surface* page, int, const uint16_t* palette565, int waitRetra
     gSdl.lastSynced = want;
     if (gSdl.path == PresentPath::Renderer) {
         const SDL_Rect rows{0, firstRow, w, lastRow - firstRow + 1};
-        SDL_UpdateTexture(gSdl.texture, &rows, gSdl.shown.data() + static_cast<ptrdiff_t>(firstRow) * w, w * 2);
+        if (direct) {
+            SDL_UpdateTexture(gSdl.texture, &rows, page->buffer + static_cast<ptrdiff_t>(firstRow) * page->bytesPerLine,
+                              page->bytesPerLine);
+        } else {
+            SDL_UpdateTexture(gSdl.texture, &rows, gSdl.shown.data() + static_cast<ptrdiff_t>(firstRow) * w, w * 2);
+        }
         if (want != gSdl.vsync) {
             SDL_RenderSetVSync(gSdl.renderer, want);
             gSdl.vsync = want;
@@ -581,6 +587,9 @@ void PumpEvents() {
     if (!VideoReady()) return;
     SDL_Event e;
     RefitForNewBorders();
+    // A resize comes as a size change and an exposure: the window is drawn once for both, after
+    // the queue is read. The picture's place is known at once, for the pointer events behind.
+    bool redraw = false;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
             case SDL_QUIT: RequestHostQuit(); break;
@@ -589,7 +598,8 @@ void PumpEvents() {
                     RequestHostQuit();
                 } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
                            e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-                    Redraw();
+                    if (gSdl.window != nullptr && gSdl.width > 0) UpdatePictureRect();
+                    redraw = true;
                 }
                 break;
             case SDL_DROPFILE:
@@ -626,6 +636,7 @@ void PumpEvents() {
             default: break;
         }
     }
+    if (redraw) Redraw();
 }
 
 void WaitEvents(int64_t timeoutNs) {
@@ -658,12 +669,6 @@ void WaitEvents(int64_t timeoutNs) {
         if (pending) return;
         if (settling) RefitForNewBorders();
     }
-}
-
-int RefreshRate() {
-    SDL_DisplayMode mode{};
-    if (VideoReady() && SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0) return mode.refresh_rate;
-    return 60;
 }
 
 uint32_t LockFlags() {

@@ -76,8 +76,8 @@ const uint32_t* ScaledRow(SharpScaler* s, const uint16_t* src, int srcPitch, int
 
 }  // namespace
 
-void PrepareSharpScaler(SharpScaler* s, int sourceW, int sourceH, int outputW, int outputH,
-                        const HostPixelLayout& layout) {
+int PrepareSharpScaler(SharpScaler* s, int sourceW, int sourceH, int outputW, int outputH,
+                       const HostPixelLayout& layout) {
     const bool sameLayout = !s->colours.empty() && s->layout.redShift == layout.redShift &&
                             s->layout.greenShift == layout.greenShift &&
                             s->layout.blueShift == layout.blueShift &&
@@ -91,10 +91,14 @@ void PrepareSharpScaler(SharpScaler* s, int sourceW, int sourceH, int outputW, i
                             (Widen5(c & 31) << layout.blueShift) | (layout.alphaValue << alphaShift);
         }
     }
-    if (s->x.sourceSize != sourceW || s->x.outputSize != outputW) BuildSharpAxis(sourceW, outputW, &s->x);
-    if (s->y.sourceSize != sourceH || s->y.outputSize != outputH) BuildSharpAxis(sourceH, outputH, &s->y);
-    for (auto& row : s->rows) row.assign(static_cast<size_t>(std::max(outputW, 0)), 0);
+    const bool newX = s->x.sourceSize != sourceW || s->x.outputSize != outputW;
+    const bool newY = s->y.sourceSize != sourceH || s->y.outputSize != outputH;
+    if (newX) BuildSharpAxis(sourceW, outputW, &s->x);
+    if (newY) BuildSharpAxis(sourceH, outputH, &s->y);
+    // The row cache is refilled before it is read, so only its size matters.
+    for (auto& row : s->rows) row.resize(static_cast<size_t>(std::max(outputW, 0)));
     ForgetScaledRows(s);
+    return !sameLayout || newX || newY ? 1 : 0;
 }
 
 void ForgetScaledRows(SharpScaler* s) {

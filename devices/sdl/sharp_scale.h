@@ -37,9 +37,11 @@ struct SharpScaler {
     int nextSlot = 0;
 };
 
-// Sets the scaler up for one source size, output size and host layout. Keeps what it can.
-void PrepareSharpScaler(SharpScaler* s, int sourceW, int sourceH, int outputW, int outputH,
-                        const HostPixelLayout& layout);
+// Sets the scaler up for one source size, output size and host layout. Keeps what it can; 1 when
+// any of them differs from the last call (or there was none), so that the output must be drawn
+// anew, 0 when all were kept.
+int PrepareSharpScaler(SharpScaler* s, int sourceW, int sourceH, int outputW, int outputH,
+                       const HostPixelLayout& layout);
 // Source rows may have changed: forget the scaled rows kept from them.
 void ForgetScaledRows(SharpScaler* s);
 // The output rows that read any of the source rows first..last (inclusive); 0 when none does.

@@ -188,4 +188,32 @@ TEST(SharpScale, ChangedRowsRedrawnGiveTheFullRedraw) {
     EXPECT_GT(outFirst, outLast);
 }
 
+// A scaler set up again for what it already has keeps it and says so; any other source size,
+// output size or host layout means the window must be drawn anew.
+TEST(SharpScale, PrepareTellsWhenTheOutputMustBeDrawnAnew) {
+    SharpScaler s;
+    EXPECT_EQ(PrepareSharpScaler(&s, 16, 12, 50, 29, kXrgb), 1) << "first set-up";
+    EXPECT_EQ(PrepareSharpScaler(&s, 16, 12, 50, 29, kXrgb), 0) << "nothing new";
+    // What was kept scales as a fresh scaler does.
+    const std::vector<uint16_t> page = RandomPage(16, 12, 9);
+    std::vector<uint32_t> kept(50u * 29u, 0);
+    SharpScaleRows(&s, page.data(), 16, reinterpret_cast<uint8_t*>(kept.data()), 50 * 4, 0, 28);
+    SharpScaler fresh;
+    EXPECT_EQ(kept, ScaleAll(&fresh, page, 16, 12, 50, 29));
+    const struct {
+        int w, h, ow, oh;
+        HostPixelLayout layout;
+    } changes[] = {
+        {17, 12, 50, 29, kXrgb},          {17, 13, 50, 29, kXrgb},         {17, 13, 51, 29, kXrgb},
+        {17, 13, 51, 30, kXrgb},          {17, 13, 51, 30, {0, 8, 16, 0}}, {17, 13, 51, 30, {0, 16, 8, 0}},
+        {17, 13, 51, 30, {0, 16, 8, 0xFF}},
+    };
+    for (const auto& c : changes) {
+        EXPECT_EQ(PrepareSharpScaler(&s, c.w, c.h, c.ow, c.oh, c.layout), 1)
+            << c.w << "x" << c.h << "->" << c.ow << "x" << c.oh << " shifts " << c.layout.redShift << ","
+            << c.layout.greenShift << "," << c.layout.blueShift << " alpha " << c.layout.alphaValue;
+        EXPECT_EQ(PrepareSharpScaler(&s, c.w, c.h, c.ow, c.oh, c.layout), 0);
+    }
+}
+
 }  // namespace
