@@ -138,8 +138,8 @@ void HzSlider::SetValue(int v) {
     if (value == old) return;
     PlaceThumb();
     lastValue = value;
-    Fire(onChange, value);
     Redraw();
+    Fire(onChange, value);  // last: the callback may destroy the slider
 }
 
 void HzSlider::GetRange(int* lo, int* hi) const {
