@@ -338,12 +338,8 @@ void ScrollBar::LoseFocus() {
 void ScrollBar::Draw() {
     const int start = vertical ? backY - 1 : backX + 13;  // first track pixel along the bar
     if (vertical) {
-        DrawArrowButtonUp(kit, backX, backY, backLit);
-        kit->bar(forwardX, forwardY + 13, backX + 12, backY - 1, kit->light);
-        DrawArrowButtonDown(kit, forwardX, forwardY, forwardLit);
+        DrawVtBarParts(kit, backX, backY, forwardX, forwardY, thumbPos, thumbSize, backLit, forwardLit);
         const int s = start - thumbPos;
-        kit->bar(backX, s - thumbSize, backX + 12, s, kit->face);
-        DrawRaised(kit, backX, s - thumbSize, backX + 12, s);
         if (focused) kit->rectPattern(backX + 3, s - thumbSize + 3, backX + 9, s - 3, kit->black, kFocusPattern);
     } else {
         DrawArrowButtonLeft(kit, backX, backY, backLit);
