@@ -118,7 +118,6 @@ HzSlider::HzSlider(int left, int right, int y, FrameWindow* owner, int lo, int h
     leftY = y2 - 14;
     rightX = x2 - 7;
     rightY = y2 - 14;
-    trackLength = x2 - x1 - 14;
     Redraw();
 }
 
@@ -152,7 +151,6 @@ void HzSlider::SetRange(int lo, int hi) {
     if (lo == min && hi == max) return;
     min = lo;
     max = hi;
-    trackLength = rightX - 7 - leftX;
     thumbWidth = 8;
     value = std::clamp(value, min, max);
     PlaceThumb();

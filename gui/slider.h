@@ -29,7 +29,6 @@ void DrawVtBarParts(GuiKit* kit, int upX, int upY, int downX, int downY, int thu
 
 class HzSlider : public Child {
 public:
-    int32_t trackLength;
     int32_t thumbPos = 0;
     int32_t thumbWidth = 8;
     int32_t lastValue;
