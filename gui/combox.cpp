@@ -11,6 +11,7 @@
 #include "gui/kit.h"
 #include "gui/listbox.h"
 #include "gui/slider.h"
+#include "gui/widget_text.h"
 #include "text_images/font.h"
 
 namespace {
@@ -242,11 +243,7 @@ int ComBox::Update() {
 void ComBox::Open() {
     if (!canOpen || !items) return;
     const int height = 5 * CurrentFont.lineHeight + 11;
-    if (onOpen) {
-        LifeGuard guard(lifeGuards);
-        Fire(onOpen, items);
-        if (!guard.Alive()) return;
-    }
+    if (!Survives(this, [&] { Fire(onOpen, items); })) return;
     const int x = window->x1 + view->orgX + x1;
     const int y = (window->y1 - 1 + view->orgY + y1) - height;
     drop = new (std::nothrow) FlyListBox(x, y, x2 - x1, height, window->handler, items);

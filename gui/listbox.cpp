@@ -10,6 +10,7 @@
 #include "gui/desktop.h"
 #include "gui/kit.h"
 #include "gui/slider.h"
+#include "gui/widget_text.h"
 #include "text_images/font.h"
 
 namespace {
@@ -243,11 +244,7 @@ void ListBox::Scan() {
         redraw = true;
         if (selected >= 0 && selected == lastSelected) {
             Redraw();
-            if (onSelect) {
-                LifeGuard guard(lifeGuards);
-                Fire(onSelect, items->Get(selected), selected);
-                if (!guard.Alive()) return;
-            }
+            if (!Survives(this, [&] { Fire(onSelect, items->Get(selected), selected); })) return;
             redraw = false;
         }
     }
