@@ -227,11 +227,14 @@ ComBox::~ComBox() {
     delete shownText;
 }
 
+String* ComBox::SelectedItem() {
+    if (selected < -1 || selected >= items->Count()) selected = -1;
+    return selected >= 0 ? items->Get(selected) : nullptr;
+}
+
 int ComBox::Update() {
     if (!items || !shownText) return 0;
-    const int count = items->Count();
-    if (selected < -1 || selected >= count) selected = -1;
-    String* item = selected >= 0 ? items->Get(selected) : nullptr;
+    String* item = SelectedItem();
     const char* text = item ? item->Text() : "";
     if (selected == shownIndex && *shownText == text) return 0;
     *shownText = text;
@@ -334,9 +337,7 @@ void ComBox::Scan() {
     }
 
     const bool changed = items->TakeChanged();
-    const int count = items->Count();
-    if (selected < -1 || selected >= count) selected = -1;
-    String* item = selected >= 0 ? items->Get(selected) : nullptr;
+    String* item = SelectedItem();
     const char* text = item ? item->Text() : "";
     if (changed || selected != shownIndex || *shownText != text) {
         *shownText = text;
