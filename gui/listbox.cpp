@@ -263,7 +263,7 @@ void ListBox::Scan() {
             dragThumbPos = thumbPos;
         }
         repeatPhase = SquareWavePhase(rowsPressed ? 8 : 16, repeatPhase);
-        StartRepeat(&clock, &clockPosition, &elapsed, &firstStep);
+        StartRepeat(&clock, &clockPosition, &firstStep);
         redraw = true;
     }
 
@@ -288,7 +288,7 @@ void ListBox::Scan() {
         redraw = true;
 
     if (trackPressed) {
-        const int steps = RepeatSteps(&clock, &clockPosition, &elapsed, &firstStep);
+        const int steps = RepeatSteps(&clock, &clockPosition, &firstStep);
         for (int i = 0; i < steps && trackPressed; ++i) {
             const int s = upY - 1 - thumbPos;
             if (my > s) selected = PagedUp();
@@ -313,7 +313,7 @@ void ListBox::Scan() {
     }
 
     if (upPressed || downPressed) {
-        const int steps = RepeatSteps(&clock, &clockPosition, &elapsed, &firstStep);
+        const int steps = RepeatSteps(&clock, &clockPosition, &firstStep);
         const bool over = upPressed ? PointInRect(upX, upY, upX + 12, upY + 12, mx, my)
                                     : PointInRect(downX, downY, downX + 12, downY + 12, mx, my);
         for (int i = 0; over && i < steps; ++i) {

@@ -47,19 +47,17 @@ bool ReportNewValue(Bar* bar, PlaceThumb placeThumb) {
 
 } // namespace
 
-void StartRepeat(FrameClock* clock, int32_t* position, float* elapsed, bool* firstStep) {
+void StartRepeat(FrameClock* clock, int32_t* position, bool* firstStep) {
     StartFrameClock(clock, position, kRepeatRate);
     *position = 0;
-    *elapsed = 0.0f;
     *firstStep = true;
 }
 
-int RepeatSteps(FrameClock* clock, int32_t* position, float* elapsed, bool* firstStep) {
+int RepeatSteps(FrameClock* clock, int32_t* position, bool* firstStep) {
     const int32_t before = *position;
     AdvanceFrameClock(clock, position);
     // Asked for while a press repeats: the loop must wake for the next unit.
     RequestWakeAtClockUnit(clock, *position + 1);
-    *elapsed = static_cast<float>(FrameClockElapsed(clock));
     int steps = 0;
     if (*firstStep) {
         *firstStep = false;
@@ -371,7 +369,7 @@ void ScrollBar::Scan() {
         else trackPressed = true;
         dragMouse = along;
         dragThumbPos = thumbPos;
-        StartRepeat(&clock, &clockPosition, &elapsed, &firstStep);
+        StartRepeat(&clock, &clockPosition, &firstStep);
         redraw = true;
     }
     wasPressed = pressed;
@@ -409,7 +407,7 @@ void ScrollBar::Scan() {
             }
         }
     } else if (trackPressed || backPressed || forwardPressed) {
-        const int steps = RepeatSteps(&clock, &clockPosition, &elapsed, &firstStep);
+        const int steps = RepeatSteps(&clock, &clockPosition, &firstStep);
         if (trackPressed) {
             for (int i = 0; i < steps && trackPressed; ++i) {
                 if (along < thumbPos) value = Paged(-1);
