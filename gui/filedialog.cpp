@@ -1,5 +1,5 @@
 // The file-open dialog over the file services of filesys.h: one dialog at a time, its state in
-// one record because the widgets' callbacks are plain functions without a context.
+// one record that the widgets' callbacks (plain functions) reach.
 #include "gui/filedialog.h"
 
 #include <memory>
