@@ -152,11 +152,15 @@ void ListBox::ComputeScrollBar() {
     thumbPos = BarThumbPos(Range(), thumbSize, first, count, visibleRows);
 }
 
-void ListBox::EnsureVisible(int i) {
-    if (!ScrollTo(i)) return;
+bool ListBox::ShowRow(int i) {
+    if (!ScrollTo(i)) return false;
     lastFirst = first;
     ComputeScrollBar();
-    Redraw();
+    return true;
+}
+
+void ListBox::EnsureVisible(int i) {
+    if (ShowRow(i)) Redraw();
 }
 
 int ListBox::PagedUp() const { return std::max(0, selected - std::max(1, visibleRows - 1)); }
@@ -172,14 +176,14 @@ int ListBox::PagedDown() const {
 void ListBox::PageUp() {
     if (Count() == 0) return;
     selected = PagedUp();
-    EnsureVisible(selected);
+    ShowRow(selected);
     Redraw();
 }
 
 void ListBox::PageDown() {
     if (Count() == 0) return;
     selected = PagedDown();
-    EnsureVisible(selected);
+    ShowRow(selected);
     Redraw();
 }
 

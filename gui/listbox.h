@@ -74,6 +74,7 @@ private:
     int Count() const;
     void ComputeScrollBar();
     bool ScrollTo(int i) { return ScrollRowIntoView(&first, visibleRows, i); }  // moves first only
+    bool ShowRow(int i);  // scrolls row i into view and places the thumb, without drawing
     int PagedUp() const;
     int PagedDown() const;
     void ClearParts();
