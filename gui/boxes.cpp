@@ -148,12 +148,9 @@ void CocheBox::Scan() {
     bool changed = false;
     if (ScanPress(&changed)) {
         state = !state;
-        if (onChange) {
-            Redraw();
-            Fire(onChange, state);
-            return;  // the callback may have destroyed the box
-        }
-        changed = true;
+        Redraw();
+        Fire(onChange, state);
+        return;  // the callback may have destroyed the box
     }
     if (changed) Redraw();
 }

@@ -11,6 +11,7 @@
 #include "gui/kit.h"
 #include "gui/listbox.h"
 #include "gui/slider.h"
+#include "gui/widget_text.h"
 #include "text_images/font.h"
 
 namespace {
@@ -226,11 +227,14 @@ ComBox::~ComBox() {
     delete shownText;
 }
 
+String* ComBox::SelectedItem() {
+    if (selected < -1 || selected >= items->Count()) selected = -1;
+    return selected >= 0 ? items->Get(selected) : nullptr;
+}
+
 int ComBox::Update() {
     if (!items || !shownText) return 0;
-    const int count = items->Count();
-    if (selected < -1 || selected >= count) selected = -1;
-    String* item = selected >= 0 ? items->Get(selected) : nullptr;
+    String* item = SelectedItem();
     const char* text = item ? item->Text() : "";
     if (selected == shownIndex && *shownText == text) return 0;
     *shownText = text;
@@ -242,11 +246,7 @@ int ComBox::Update() {
 void ComBox::Open() {
     if (!canOpen || !items) return;
     const int height = 5 * CurrentFont.lineHeight + 11;
-    if (onOpen) {
-        LifeGuard guard(lifeGuards);
-        Fire(onOpen, items);
-        if (!guard.Alive()) return;
-    }
+    if (!Survives(this, [&] { Fire(onOpen, items); })) return;
     const int x = window->x1 + view->orgX + x1;
     const int y = (window->y1 - 1 + view->orgY + y1) - height;
     drop = new (std::nothrow) FlyListBox(x, y, x2 - x1, height, window->handler, items);
@@ -337,9 +337,7 @@ void ComBox::Scan() {
     }
 
     const bool changed = items->TakeChanged();
-    const int count = items->Count();
-    if (selected < -1 || selected >= count) selected = -1;
-    String* item = selected >= 0 ? items->Get(selected) : nullptr;
+    String* item = SelectedItem();
     const char* text = item ? item->Text() : "";
     if (changed || selected != shownIndex || *shownText != text) {
         *shownText = text;

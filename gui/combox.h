@@ -82,4 +82,5 @@ public:
 private:
     bool pressOnOpen_ = false;  // the current press closed the open drop-down: no reopening
     bool wasPressed_ = false;
+    String* SelectedItem();  // null for no selection; a selection past the items becomes -1
 };

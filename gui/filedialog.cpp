@@ -1,5 +1,5 @@
 // The file-open dialog over the file services of filesys.h: one dialog at a time, its state in
-// one record because the widgets' callbacks are plain functions without a context.
+// one record that the widgets' callbacks (plain functions) reach.
 #include "gui/filedialog.h"
 
 #include <memory>
@@ -23,13 +23,6 @@ namespace {
 struct DialogState {
     FrameWindow* window = nullptr;
     Desktop* handler = nullptr;
-    Button* okButton = nullptr;
-    Button* cancelButton = nullptr;
-    Label* filesLabel = nullptr;
-    Label* directoriesLabel = nullptr;
-    Label* driveLabel = nullptr;
-    Label* nameLabel = nullptr;
-    Label* typeLabel = nullptr;
     Label* pathLabel = nullptr;
     TextBox* name = nullptr;
     ComBox* drives = nullptr;
@@ -40,7 +33,6 @@ struct DialogState {
     Callback<void(String* path, int typeIndex)> onOk;
     Callback<void()> onCancel;
     FrameWindow* previous = nullptr;
-    int driveCount = 0;
     bool sortLists = false;
     bool ascending = true;
     int failedDrive = -1;
@@ -304,34 +296,32 @@ void FileDialog(Desktop* wh, const char* caption, const char* okText, Callback<v
     g.files = new ListBox(10, 70, 200, 240, w, nullptr);
     g.files->onSelect = FileSelected;
     g.files->onAction = FileAction;
-    g.filesLabel = new Label(10, 242, 190, 260, w, "Files:", 2);
+    new Label(10, 242, 190, 260, w, "Files:", 2);
     g.directories = new ListBox(210, 70, 400, 220, w, nullptr);
     g.directories->onAction = ChangeDirectory;
-    g.directoriesLabel = new Label(210, 222, 380, 240, w, "Directories:", 2);
+    new Label(210, 222, 380, 240, w, "Directories:", 2);
 
     ReadDrives();
-    g.driveCount = DriveCount();
+    const int driveCount = DriveCount();
     StrList roots;
-    for (int i = 0; i < g.driveCount; ++i) roots.Add(ShownFromReal(GetDrive(i)->root).c_str());
+    for (int i = 0; i < driveCount; ++i) roots.Add(ShownFromReal(GetDrive(i)->root).c_str());
     g.drives = new ComBox(285, 242, 115, 20, w, &roots, -1);
     g.drives->items->TakeChanged();  // the first reload comes from below, not from its first scan
     g.drives->onSelect = Reload;
-    g.driveLabel = new Label(210, 242, 280, 260, w, "Drive:", 2);
+    new Label(210, 242, 280, 260, w, "Drive:", 2);
 
     g.name = new TextBox(55, 40, 230, lh + 46, w, "", false);
-    g.nameLabel = new Label(10, 40, 50, 60, w, "Name", 3);
+    new Label(10, 40, 50, 60, w, "Name", 3);
 
     StrList* names = filterNames ? filterNames : DefaultNames();
     const int initialType = !filterNames ? 0 : currentFilter >= 0 && currentFilter < g.masks->Count() ? currentFilter : -1;
     g.types = new ComBox(55, 10, 175, 22, w, names, initialType);
     g.types->items->TakeChanged();
     g.types->onSelect = Reload;
-    g.typeLabel = new Label(10, 10, 50, 30, w, "Type", 3);
+    new Label(10, 10, 50, 30, w, "Type", 3);
 
-    g.okButton = new Button(250, lh + 21, 400, 2 * lh + 29, w, okText ? okText : "Ok", false, false);
-    g.okButton->onAction = OkPressed;
-    g.cancelButton = new Button(250, 10, 400, lh + 18, w, cancelText ? cancelText : "Cancel", false, true);
-    g.cancelButton->onAction = CancelPressed;
+    (new Button(250, lh + 21, 400, 2 * lh + 29, w, okText ? okText : "Ok", false, false))->onAction = OkPressed;
+    (new Button(250, 10, 400, lh + 18, w, cancelText ? cancelText : "Cancel", false, true))->onAction = CancelPressed;
 
     w->Activate();
 

@@ -10,6 +10,7 @@
 #include "gui/desktop.h"
 #include "gui/kit.h"
 #include "gui/slider.h"
+#include "gui/widget_text.h"
 #include "text_images/font.h"
 
 namespace {
@@ -151,11 +152,15 @@ void ListBox::ComputeScrollBar() {
     thumbPos = BarThumbPos(Range(), thumbSize, first, count, visibleRows);
 }
 
-void ListBox::EnsureVisible(int i) {
-    if (!ScrollTo(i)) return;
+bool ListBox::ShowRow(int i) {
+    if (!ScrollTo(i)) return false;
     lastFirst = first;
     ComputeScrollBar();
-    Redraw();
+    return true;
+}
+
+void ListBox::EnsureVisible(int i) {
+    if (ShowRow(i)) Redraw();
 }
 
 int ListBox::PagedUp() const { return std::max(0, selected - std::max(1, visibleRows - 1)); }
@@ -171,14 +176,14 @@ int ListBox::PagedDown() const {
 void ListBox::PageUp() {
     if (Count() == 0) return;
     selected = PagedUp();
-    EnsureVisible(selected);
+    ShowRow(selected);
     Redraw();
 }
 
 void ListBox::PageDown() {
     if (Count() == 0) return;
     selected = PagedDown();
-    EnsureVisible(selected);
+    ShowRow(selected);
     Redraw();
 }
 
@@ -243,11 +248,7 @@ void ListBox::Scan() {
         redraw = true;
         if (selected >= 0 && selected == lastSelected) {
             Redraw();
-            if (onSelect) {
-                LifeGuard guard(lifeGuards);
-                Fire(onSelect, items->Get(selected), selected);
-                if (!guard.Alive()) return;
-            }
+            if (!Survives(this, [&] { Fire(onSelect, items->Get(selected), selected); })) return;
             redraw = false;
         }
     }
@@ -266,7 +267,7 @@ void ListBox::Scan() {
             dragThumbPos = thumbPos;
         }
         repeatPhase = SquareWavePhase(rowsPressed ? 8 : 16, repeatPhase);
-        StartRepeat(&clock, &clockPosition, &elapsed, &firstStep);
+        StartRepeat(&clock, &clockPosition, &firstStep);
         redraw = true;
     }
 
@@ -291,7 +292,7 @@ void ListBox::Scan() {
         redraw = true;
 
     if (trackPressed) {
-        const int steps = RepeatSteps(&clock, &clockPosition, &elapsed, &firstStep);
+        const int steps = RepeatSteps(&clock, &clockPosition, &firstStep);
         for (int i = 0; i < steps && trackPressed; ++i) {
             const int s = upY - 1 - thumbPos;
             if (my > s) selected = PagedUp();
@@ -316,7 +317,7 @@ void ListBox::Scan() {
     }
 
     if (upPressed || downPressed) {
-        const int steps = RepeatSteps(&clock, &clockPosition, &elapsed, &firstStep);
+        const int steps = RepeatSteps(&clock, &clockPosition, &firstStep);
         const bool over = upPressed ? PointInRect(upX, upY, upX + 12, upY + 12, mx, my)
                                     : PointInRect(downX, downY, downX + 12, downY + 12, mx, my);
         for (int i = 0; over && i < steps; ++i) {

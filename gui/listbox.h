@@ -48,7 +48,6 @@ public:
     int32_t dragMouseX = 0, dragMouseY = 0, dragThumbPos = 0;
     FrameClock clock{};
     int32_t clockPosition = 0;
-    float elapsed = 0.0f;  // seconds the current part has been held
     int32_t selected = -1;
     StrList* items = nullptr;  // owned copy; the application may change it, the box follows
     Callback<void(String* item, int index)> onSelect;  // (null, -1) for no selection
@@ -75,6 +74,7 @@ private:
     int Count() const;
     void ComputeScrollBar();
     bool ScrollTo(int i) { return ScrollRowIntoView(&first, visibleRows, i); }  // moves first only
+    bool ShowRow(int i);  // scrolls row i into view and places the thumb, without drawing
     int PagedUp() const;
     int PagedDown() const;
     void ClearParts();

@@ -16,10 +16,6 @@ namespace {
 
 struct MsgBoxRecord {
     FrameWindow* window = nullptr;
-    Button* okButton = nullptr;
-    Button* retryButton = nullptr;
-    Button* cancelButton = nullptr;
-    Label* label = nullptr;
     Callback<void()> onOk;
     Callback<void()> onRetry;
     Callback<void()> onCancel;
@@ -126,23 +122,19 @@ void MsgBox(Desktop* wh, const char* caption, const char* text, const char* okTe
     }
     r.windowAlive = std::make_unique<LifeGuard>(r.window->lifeGuards);
     const View& client = r.window->client;
-    r.label = new Label(client.minX, client.maxY - 3 * lineHeight, client.maxX, client.maxY - lineHeight, r.window,
+    new Label(client.minX, client.maxY - 3 * lineHeight, client.maxX, client.maxY - lineHeight, r.window,
                         text, 1);
 
     const int c = (width - 6) / 2;
     const int x = c - total / 2;
     const int y1 = 10, y2 = lineHeight + 21;
     const bool lone = n == 1;
-    r.okButton = new Button(x, y1, x + w, y2, r.window, okText, true, lone);
-    r.okButton->onAction = CloseOk;
-    if (retryText) {
-        r.retryButton = new Button(x + 10 + w, y1, x + 10 + 2 * w, y2, r.window, retryText, false, false);
-        r.retryButton->onAction = CloseRetry;
-    }
+    (new Button(x, y1, x + w, y2, r.window, okText, true, lone))->onAction = CloseOk;
+    if (retryText)
+        (new Button(x + 10 + w, y1, x + 10 + 2 * w, y2, r.window, retryText, false, false))->onAction = CloseRetry;
     if (cancelText) {
         const int left = retryText ? x + 20 + 2 * w : x + 20 + w;
-        r.cancelButton = new Button(left, y1, left + w, y2, r.window, cancelText, false, true);
-        r.cancelButton->onAction = CloseCancel;
+        (new Button(left, y1, left + w, y2, r.window, cancelText, false, true))->onAction = CloseCancel;
     }
 
     FrameWindow* window = r.window;

@@ -47,19 +47,17 @@ bool ReportNewValue(Bar* bar, PlaceThumb placeThumb) {
 
 } // namespace
 
-void StartRepeat(FrameClock* clock, int32_t* position, float* elapsed, bool* firstStep) {
+void StartRepeat(FrameClock* clock, int32_t* position, bool* firstStep) {
     StartFrameClock(clock, position, kRepeatRate);
     *position = 0;
-    *elapsed = 0.0f;
     *firstStep = true;
 }
 
-int RepeatSteps(FrameClock* clock, int32_t* position, float* elapsed, bool* firstStep) {
+int RepeatSteps(FrameClock* clock, int32_t* position, bool* firstStep) {
     const int32_t before = *position;
     AdvanceFrameClock(clock, position);
     // Asked for while a press repeats: the loop must wake for the next unit.
     RequestWakeAtClockUnit(clock, *position + 1);
-    *elapsed = static_cast<float>(FrameClockElapsed(clock));
     int steps = 0;
     if (*firstStep) {
         *firstStep = false;
@@ -118,7 +116,6 @@ HzSlider::HzSlider(int left, int right, int y, FrameWindow* owner, int lo, int h
     leftY = y2 - 14;
     rightX = x2 - 7;
     rightY = y2 - 14;
-    trackLength = x2 - x1 - 14;
     Redraw();
 }
 
@@ -138,8 +135,8 @@ void HzSlider::SetValue(int v) {
     if (value == old) return;
     PlaceThumb();
     lastValue = value;
-    Fire(onChange, value);
     Redraw();
+    Fire(onChange, value);  // last: the callback may destroy the slider
 }
 
 void HzSlider::GetRange(int* lo, int* hi) const {
@@ -152,7 +149,6 @@ void HzSlider::SetRange(int lo, int hi) {
     if (lo == min && hi == max) return;
     min = lo;
     max = hi;
-    trackLength = rightX - 7 - leftX;
     thumbWidth = 8;
     value = std::clamp(value, min, max);
     PlaceThumb();
@@ -338,12 +334,8 @@ void ScrollBar::LoseFocus() {
 void ScrollBar::Draw() {
     const int start = vertical ? backY - 1 : backX + 13;  // first track pixel along the bar
     if (vertical) {
-        DrawArrowButtonUp(kit, backX, backY, backLit);
-        kit->bar(forwardX, forwardY + 13, backX + 12, backY - 1, kit->light);
-        DrawArrowButtonDown(kit, forwardX, forwardY, forwardLit);
+        DrawVtBarParts(kit, backX, backY, forwardX, forwardY, thumbPos, thumbSize, backLit, forwardLit);
         const int s = start - thumbPos;
-        kit->bar(backX, s - thumbSize, backX + 12, s, kit->face);
-        DrawRaised(kit, backX, s - thumbSize, backX + 12, s);
         if (focused) kit->rectPattern(backX + 3, s - thumbSize + 3, backX + 9, s - 3, kit->black, kFocusPattern);
     } else {
         DrawArrowButtonLeft(kit, backX, backY, backLit);
@@ -377,7 +369,7 @@ void ScrollBar::Scan() {
         else trackPressed = true;
         dragMouse = along;
         dragThumbPos = thumbPos;
-        StartRepeat(&clock, &clockPosition, &elapsed, &firstStep);
+        StartRepeat(&clock, &clockPosition, &firstStep);
         redraw = true;
     }
     wasPressed = pressed;
@@ -415,7 +407,7 @@ void ScrollBar::Scan() {
             }
         }
     } else if (trackPressed || backPressed || forwardPressed) {
-        const int steps = RepeatSteps(&clock, &clockPosition, &elapsed, &firstStep);
+        const int steps = RepeatSteps(&clock, &clockPosition, &firstStep);
         if (trackPressed) {
             for (int i = 0; i < steps && trackPressed; ++i) {
                 if (along < thumbPos) value = Paged(-1);

@@ -11,8 +11,8 @@
 
 // Auto-repeat of a held part: one step on the first scan, nothing for half a second, then 15
 // steps a second, counted on a frame clock so that a slow frame catches up instead of lagging.
-void StartRepeat(FrameClock* clock, int32_t* position, float* elapsed, bool* firstStep);
-int RepeatSteps(FrameClock* clock, int32_t* position, float* elapsed, bool* firstStep);
+void StartRepeat(FrameClock* clock, int32_t* position, bool* firstStep);
+int RepeatSteps(FrameClock* clock, int32_t* position, bool* firstStep);
 
 // Vertical bar of a list: thumb length and position (pixels down from the top arrow) for a
 // track of range pixels showing visible of count rows from first on.
@@ -29,7 +29,6 @@ void DrawVtBarParts(GuiKit* kit, int upX, int upY, int downX, int downY, int thu
 
 class HzSlider : public Child {
 public:
-    int32_t trackLength;
     int32_t thumbPos = 0;
     int32_t thumbWidth = 8;
     int32_t lastValue;
@@ -81,7 +80,6 @@ public:
     int32_t forwardX, forwardY;  // corner of the right or down arrow
     FrameClock clock{};
     int32_t clockPosition = 0;
-    float elapsed = 0.0f;
     bool firstStep = false;
     int32_t dragMouse = 0, dragThumbPos = 0;
     Callback<void(int value)> onChange;

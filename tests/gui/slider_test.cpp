@@ -104,6 +104,22 @@ TEST_F(SliderTest, SetValueClampsAndReportsOnce) {
     EXPECT_EQ(s->GetValue(), -5);
 }
 
+// The application may destroy the slider from the callback of a value it set itself: nothing
+// of the slider may be drawn afterwards.
+TEST_F(SliderTest, SetValueLetsTheCallbackDestroyTheSlider) {
+    auto* s = new HzSlider(10, 210, 20, w, 0, 100);
+    h.Frame();
+    ASSERT_EQ(ThumbRightEdge(), EdgeFor(0));
+    s->onChange = [s](int v) {
+        RecordChange(v);
+        delete s;
+    };
+    s->SetValue(50);
+    h.Frame();
+    EXPECT_EQ(changes, (std::vector<int>{50}));
+    EXPECT_EQ(ThumbRightEdge(), -1) << "a thumb is drawn where the destroyed slider was";
+}
+
 TEST_F(SliderTest, KeysMoveTheValueOnlyWhileFocusedAndStopAtTheEnds) {
     auto* s = new HzSlider(10, 210, 20, w, 0, 3);
     s->onChange = RecordChange;
