@@ -13,6 +13,7 @@
 #include "graphics/rect.h"
 #include "graphics/surface.h"
 #include "tests/gui/harness.h"
+#include "tests/gui/frame_model.h"
 #include "tests/gui/list_reports.h"
 #include "text_images/font.h"
 #include "text_images/text.h"
@@ -95,14 +96,8 @@ protected:
     // Two-pixel frame: outer bottom/right, inner bottom/right, inner left/top, outer left/top.
     void Frame3D(int x1, int y1, int x2, int y2, uint32_t outerBR, uint32_t innerBR, uint32_t innerLT,
                  uint32_t outerLT) {
-        Fill(x1, y1, x2, y1, outerBR);
-        Fill(x2, y1, x2, y2, outerBR);
-        Fill(x1 + 1, y1 + 1, x2 - 1, y1 + 1, innerBR);
-        Fill(x2 - 1, y1 + 1, x2 - 1, y2 - 1, innerBR);
-        Fill(x1 + 1, y1 + 2, x1 + 1, y2 - 1, innerLT);
-        Fill(x1 + 1, y2 - 1, x2 - 2, y2 - 1, innerLT);
-        Fill(x1, y1 + 1, x1, y2, outerLT);
-        Fill(x1, y2, x2 - 1, y2, outerLT);
+        model::FrameRuns([this](int a, int b, int c, int d, uint32_t col) { Fill(a, b, c, d, col); }, x1, y1, x2, y2,
+                         outerBR, innerBR, innerLT, outerLT);
     }
     void Raised(int x1, int y1, int x2, int y2) { Frame3D(x1, y1, x2, y2, kit()->black, kit()->shadow, kit()->light, kit()->face); }
     // Text or the dotted frame drawn by the graphics library into the model, clipped to a view.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/gui/harness.h"
+#include "tests/gui/frame_model.h"
 #include "tests/text_images/font_builder.h"
 #include "text_images/font.h"
 
@@ -112,14 +113,8 @@ struct Canvas {
     // left/top, outer left/top.
     void Frame3D(int a, int b, int c, int d, uint32_t outerBR, uint32_t innerBR, uint32_t innerTL,
                  uint32_t outerTL) {
-        Line(a, b, c, b, outerBR);
-        Line(c, b, c, d, outerBR);
-        Line(a + 1, b + 1, c - 1, b + 1, innerBR);
-        Line(c - 1, b + 1, c - 1, d - 1, innerBR);
-        Line(a + 1, b + 2, a + 1, d - 1, innerTL);
-        Line(a + 1, d - 1, c - 2, d - 1, innerTL);
-        Line(a, b + 1, a, d, outerTL);
-        Line(a, d, c - 1, d, outerTL);
+        FrameRuns([this](int x1_, int y1_, int x2_, int y2_, uint32_t col) { Line(x1_, y1_, x2_, y2_, col); }, a, b, c, d,
+                  outerBR, innerBR, innerTL, outerTL);
     }
     void Raised(int a, int b, int c, int d) { Frame3D(a, b, c, d, kBlack, kShadow, kLight, kFace); }
     void Sunken(int a, int b, int c, int d) { Frame3D(a, b, c, d, kLight, kFace, kShadow, kBlack); }
