@@ -22,18 +22,9 @@ using model::OnScreen;
 
 namespace {
 
-class BoxesTest : public ::testing::Test {
+class BoxesTest : public model::WindowTest {
 public:
-    GuiHarness h;
-    FrameWindow* w = nullptr;
-
-    void SetUp() override {
-        ASSERT_TRUE(h.ok) << h.error;
-        w = new FrameWindow(20, 20, 400, 300, "Boxes", h.desktop);
-        ASSERT_TRUE(w->Usable());
-    }
-    void MoveToClient(int x, int y) { h.MoveTo(ClientToDesktopX(w, x), ClientToDesktopY(w, y)); }
-    void ClickClient(int x, int y) { h.Click(ClientToDesktopX(w, x), ClientToDesktopY(w, y)); }
+    void SetUp() override { OpenWindow(400, 300, "Boxes"); }
     uint32_t WindowPixel(int x, int y) const {
         return GuiHarness::SurfacePixel(w->surface, w->client.orgX + x, w->client.orgY + y);
     }

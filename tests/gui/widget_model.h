@@ -196,6 +196,24 @@ struct RightToLeftFont {
     static int Measure(int count) { return count == 0 ? 0 : 5 * count - 1; }
 };
 
+// A test with one frame window on the harness desktop, driven in the window's client coordinates.
+class WindowTest : public ::testing::Test {
+public:
+    guitest::GuiHarness h;
+    FrameWindow* w = nullptr;
+
+    WindowTest() = default;
+    explicit WindowTest(const guitest::GuiHarness::Options& o) : h(o) {}
+
+    void OpenWindow(int width, int height, const char* title) {
+        ASSERT_TRUE(h.ok) << h.error;
+        w = new FrameWindow(20, 20, width, height, title, h.desktop);
+        ASSERT_TRUE(w->Usable());
+    }
+    void MoveToClient(int x, int y) { h.MoveTo(guitest::ClientToDesktopX(w, x), guitest::ClientToDesktopY(w, y)); }
+    void ClickClient(int x, int y) { h.Click(guitest::ClientToDesktopX(w, x), guitest::ClientToDesktopY(w, y)); }
+};
+
 // Compares the canvas with the screen at the window's client position; lists a few mismatches.
 inline ::testing::AssertionResult OnScreen(const guitest::GuiHarness& h, const FrameWindow* w, const Canvas& c) {
     int bad = 0;
