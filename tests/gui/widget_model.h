@@ -27,6 +27,7 @@ inline constexpr uint32_t kWhite = 0xFFFF;
 inline constexpr uint32_t kFace = 0xA534;
 inline constexpr uint32_t kShadow = 0x630C;
 inline constexpr uint32_t kLight = 0xE71C;
+inline constexpr uint32_t kSelection = 0x8800;
 inline constexpr uint32_t kAny = 0xFFFFFFFFu;  // not compared
 
 // The FCHR font read byte by byte: header, glyph table at 128, rows bottom first, bit 0 the
