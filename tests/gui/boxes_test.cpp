@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -21,18 +22,9 @@ using model::OnScreen;
 
 namespace {
 
-class BoxesTest : public ::testing::Test {
+class BoxesTest : public model::WindowTest {
 public:
-    GuiHarness h;
-    FrameWindow* w = nullptr;
-
-    void SetUp() override {
-        ASSERT_TRUE(h.ok) << h.error;
-        w = new FrameWindow(20, 20, 400, 300, "Boxes", h.desktop);
-        ASSERT_TRUE(w->Usable());
-    }
-    void MoveToClient(int x, int y) { h.MoveTo(ClientToDesktopX(w, x), ClientToDesktopY(w, y)); }
-    void ClickClient(int x, int y) { h.Click(ClientToDesktopX(w, x), ClientToDesktopY(w, y)); }
+    void SetUp() override { OpenWindow(400, 300, "Boxes"); }
     uint32_t WindowPixel(int x, int y) const {
         return GuiHarness::SurfacePixel(w->surface, w->client.orgX + x, w->client.orgY + y);
     }
@@ -197,17 +189,21 @@ bool InOctagon(const std::vector<Point>& p, int x, int y) {
     return !(neg && pos);
 }
 
-Canvas OptionPicture(int x1, int y1, int x2, int y2, const std::string& caption, bool selected, bool lit, bool focus) {
-    const model::FontModel& f = model::Hello();
-    Canvas c(x1, y1, x2, y2, model::kFace);
-    const std::vector<Point> outer = {{x1 + 5, y2 - 16}, {x1 + 9, y2 - 16}, {x1 + 13, y2 - 12}, {x1 + 13, y2 - 8},
-                                      {x1 + 9, y2 - 4},  {x1 + 5, y2 - 4},  {x1 + 1, y2 - 8},   {x1 + 1, y2 - 12}};
-    const std::vector<Point> inner = {{x1 + 5, y2 - 15}, {x1 + 9, y2 - 15}, {x1 + 12, y2 - 12}, {x1 + 12, y2 - 8},
-                                      {x1 + 9, y2 - 5},  {x1 + 5, y2 - 5},  {x1 + 2, y2 - 8},   {x1 + 2, y2 - 12}};
-    if (lit)
-        for (int y = y2 - 16; y <= y2 - 4; ++y)
-            for (int x = x1 + 1; x <= x1 + 13; ++x)
+// The option button's two octagon rings, the first four edges of each in the lit colour; the
+// outer ring filled white inside when lit.
+void OptionRings(Canvas& c, const std::vector<Point>& outer, const std::vector<Point>& inner, bool lit) {
+    if (lit) {
+        int lx = outer[0].x, hx = lx, ly = outer[0].y, hy = ly;
+        for (const Point& p : outer) {
+            lx = std::min(lx, p.x);
+            hx = std::max(hx, p.x);
+            ly = std::min(ly, p.y);
+            hy = std::max(hy, p.y);
+        }
+        for (int y = ly; y <= hy; ++y)
+            for (int x = lx; x <= hx; ++x)
                 if (InOctagon(outer, x, y)) c.Set(x, y, model::kWhite);
+    }
     for (int i = 0; i < 8; ++i) {
         const Point a = outer[i], b = outer[(i + 1) % 8];
         c.Line(a.x, a.y, b.x, b.y, i < 4 ? model::kLight : model::kShadow);
@@ -216,6 +212,16 @@ Canvas OptionPicture(int x1, int y1, int x2, int y2, const std::string& caption,
         const Point a = inner[i], b = inner[(i + 1) % 8];
         c.Line(a.x, a.y, b.x, b.y, i < 4 ? model::kFace : model::kBlack);
     }
+}
+
+Canvas OptionPicture(int x1, int y1, int x2, int y2, const std::string& caption, bool selected, bool lit, bool focus) {
+    const model::FontModel& f = model::Hello();
+    Canvas c(x1, y1, x2, y2, model::kFace);
+    const std::vector<Point> outer = {{x1 + 5, y2 - 16}, {x1 + 9, y2 - 16}, {x1 + 13, y2 - 12}, {x1 + 13, y2 - 8},
+                                      {x1 + 9, y2 - 4},  {x1 + 5, y2 - 4},  {x1 + 1, y2 - 8},   {x1 + 1, y2 - 12}};
+    const std::vector<Point> inner = {{x1 + 5, y2 - 15}, {x1 + 9, y2 - 15}, {x1 + 12, y2 - 12}, {x1 + 12, y2 - 8},
+                                      {x1 + 9, y2 - 5},  {x1 + 5, y2 - 5},  {x1 + 2, y2 - 8},   {x1 + 2, y2 - 12}};
+    OptionRings(c, outer, inner, lit);
     if (selected) {
         c.Bar(x1 + 6, y2 - 12, x1 + 8, y2 - 8, model::kBlack);
         c.Bar(x1 + 5, y2 - 11, x1 + 9, y2 - 9, model::kBlack);
@@ -240,17 +246,7 @@ Canvas RightToLeftOptionPicture(int x1, int y1, int x2, int y2, int captionChars
         outer.push_back(Point{ox[i], y2 - oy[i]});
         inner.push_back(Point{ix[i], y2 - iy[i]});
     }
-    for (int y = y2 - 16; y <= y2 - 4; ++y)
-        for (int x = x2 - 13; x <= x2 - 1; ++x)
-            if (InOctagon(outer, x, y)) c.Set(x, y, model::kWhite);
-    for (int i = 0; i < 8; ++i) {
-        const Point a = outer[i], b = outer[(i + 1) % 8];
-        c.Line(a.x, a.y, b.x, b.y, i < 4 ? model::kLight : model::kShadow);
-    }
-    for (int i = 0; i < 8; ++i) {
-        const Point a = inner[i], b = inner[(i + 1) % 8];
-        c.Line(a.x, a.y, b.x, b.y, i < 4 ? model::kFace : model::kBlack);
-    }
+    OptionRings(c, outer, inner, true);
     if (selected) {
         c.Bar(x2 - 8, y2 - 12, x2 - 6, y2 - 8, model::kBlack);
         c.Bar(x2 - 9, y2 - 11, x2 - 5, y2 - 9, model::kBlack);

@@ -27,18 +27,12 @@ int otherClicks = 0;
 void CountClick() { ++clicks; }
 void CountOther() { ++otherClicks; }
 
-class ButtonTest : public ::testing::Test {
+class ButtonTest : public model::WindowTest {
 protected:
-    GuiHarness h;
-    FrameWindow* w = nullptr;
-
     void SetUp() override {
-        ASSERT_TRUE(h.ok) << h.error;
-        w = new FrameWindow(20, 20, 300, 200, "Buttons", h.desktop);
-        ASSERT_TRUE(w->Usable());
         clicks = otherClicks = 0;
+        OpenWindow(300, 200, "Buttons");
     }
-    void MoveToClient(int x, int y) { h.MoveTo(ClientToDesktopX(w, x), ClientToDesktopY(w, y)); }
 
     // A button's picture: frame, focus frame, heavy default frame and caption.
     static Canvas ButtonPicture(int x1, int y1, int x2, int y2, const char* caption, bool sunken, bool focusFrame,

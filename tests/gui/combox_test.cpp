@@ -13,7 +13,9 @@
 #include "graphics/rect.h"
 #include "graphics/surface.h"
 #include "tests/gui/harness.h"
+#include "tests/gui/frame_model.h"
 #include "tests/gui/list_reports.h"
+#include "tests/gui/widget_model.h"
 #include "text_images/font.h"
 #include "text_images/text.h"
 
@@ -95,16 +97,10 @@ protected:
     // Two-pixel frame: outer bottom/right, inner bottom/right, inner left/top, outer left/top.
     void Frame3D(int x1, int y1, int x2, int y2, uint32_t outerBR, uint32_t innerBR, uint32_t innerLT,
                  uint32_t outerLT) {
-        Fill(x1, y1, x2, y1, outerBR);
-        Fill(x2, y1, x2, y2, outerBR);
-        Fill(x1 + 1, y1 + 1, x2 - 1, y1 + 1, innerBR);
-        Fill(x2 - 1, y1 + 1, x2 - 1, y2 - 1, innerBR);
-        Fill(x1 + 1, y1 + 2, x1 + 1, y2 - 1, innerLT);
-        Fill(x1 + 1, y2 - 1, x2 - 2, y2 - 1, innerLT);
-        Fill(x1, y1 + 1, x1, y2, outerLT);
-        Fill(x1, y2, x2 - 1, y2, outerLT);
+        model::FrameRuns([this](int a, int b, int c, int d, uint32_t col) { Fill(a, b, c, d, col); }, x1, y1, x2, y2,
+                         outerBR, innerBR, innerLT, outerLT);
     }
-    void Raised(int x1, int y1, int x2, int y2) { Frame3D(x1, y1, x2, y2, kit()->black, kit()->shadow, kit()->light, kit()->face); }
+    void Raised(int x1, int y1, int x2, int y2) { Frame3D(x1, y1, x2, y2, model::kBlack, model::kShadow, model::kLight, model::kFace); }
     // Text or the dotted frame drawn by the graphics library into the model, clipped to a view.
     template <class Draw>
     void InView(int minX, int minY, int maxX, int maxY, Draw draw) {
@@ -129,46 +125,46 @@ protected:
     // The field of a box at client (kBoxX, kBoxY), width x kBoxH, showing text (null: nothing).
     void PaintField(int width, const char* text, bool focused) {
         const int x1 = X(kBoxX), y1 = Y(kBoxY), x2 = x1 + width, y2 = y1 + kBoxH;
-        Fill(x1, y1, x2, y2, kit()->white);
-        Frame3D(x1, y1, x2, y2, kit()->light, kit()->face, kit()->black, kit()->shadow);
+        Fill(x1, y1, x2, y2, model::kWhite);
+        Frame3D(x1, y1, x2, y2, model::kLight, model::kFace, model::kBlack, model::kShadow);
         const int vx1 = x1 + 3, vy1 = y1 + 3, vx2 = x2 - 3, vy2 = y2 - 3;
         if (focused) {
-            Fill(vx1, vy1, vx2, vy2, kit()->selection);
-            Dotted(vx1, vy1, vx2, vy2, kit()->white);
+            Fill(vx1, vy1, vx2, vy2, model::kSelection);
+            Dotted(vx1, vy1, vx2, vy2, model::kWhite);
         }
         if (text) {
             const int baseline = (vy2 + vy1) / 2 - 13 / 2 - CurrentFont.bottom;
-            Text(vx1, vy1, vx2, vy2, vx1, baseline, text, focused ? kit()->white : kit()->black);
+            Text(vx1, vy1, vx2, vy2, vx1, baseline, text, focused ? model::kWhite : model::kBlack);
         }
         // The drop button with its arrow.
         const int bx1 = x2 - 14, by1 = y1 + 2, bx2 = x2 - 2, by2 = y2 - 2;
-        Fill(bx1, by1, bx2, by2, kit()->face);
+        Fill(bx1, by1, bx2, by2, model::kFace);
         const int ax = x2 - 10, ay = y2 - 10;
-        Fill(ax, ay + 2, ax + 4, ay + 2, kit()->black);
-        Fill(ax + 1, ay + 1, ax + 3, ay + 1, kit()->black);
-        Put(ax + 2, ay, kit()->black);
+        Fill(ax, ay + 2, ax + 4, ay + 2, model::kBlack);
+        Fill(ax + 1, ay + 1, ax + 3, ay + 1, model::kBlack);
+        Put(ax + 2, ay, model::kBlack);
         Raised(bx1, by1, bx2, by2);
     }
     // A drop-down without a scroll bar at the box's place, rows from `first`.
     void PaintDrop(StrList& items, int first, int selected) {
         const int x1 = kDropX1, y1 = kDropY1, x2 = kDropX2, y2 = kDropY2;
-        Fill(x1, y1, x2, y2, kit()->white);
-        Fill(x1, y1, x2, y1, kit()->black);
-        Fill(x1, y2, x2, y2, kit()->black);
-        Fill(x1, y1, x1, y2, kit()->black);
-        Fill(x2, y1, x2, y2, kit()->black);
+        Fill(x1, y1, x2, y2, model::kWhite);
+        Fill(x1, y1, x2, y1, model::kBlack);
+        Fill(x1, y2, x2, y2, model::kBlack);
+        Fill(x1, y1, x1, y2, model::kBlack);
+        Fill(x2, y1, x2, y2, model::kBlack);
         const int vx1 = x1 + 3, vy1 = y1 + 3, vx2 = x2 - 3, vy2 = y2 - 3;
         for (int row = first; row < first + kDropRows && row < items.Count(); ++row) {
             const int k = (row - first) * 14;
             const int baseline = vy2 - CurrentFont.top - 1 - k;
             if (row == selected) {
                 const int rx1 = x1 + 3, ry1 = std::max(vy1, y2 - 13 - 4 - k), rx2 = x2 - 3, ry2 = y2 - 3 - k;
-                Fill(rx1, ry1, rx2, ry2, kit()->selection);
+                Fill(rx1, ry1, rx2, ry2, model::kSelection);
                 InView(vx1, vy1, vx2, vy2, [&] {
-                    DrawRectPattern16(rx1, y2 - 13 - 4 - k, rx2, ry2, static_cast<int>(kit()->white), 0xAAAAAAAAu);
+                    DrawRectPattern16(rx1, y2 - 13 - 4 - k, rx2, ry2, static_cast<int>(model::kWhite), 0xAAAAAAAAu);
                 });
             }
-            Text(vx1, vy1, vx2, vy2, vx1, baseline, items.Get(row)->Text(), row == selected ? kit()->white : kit()->black);
+            Text(vx1, vy1, vx2, vy2, vx1, baseline, items.Get(row)->Text(), row == selected ? model::kWhite : model::kBlack);
         }
     }
     // Every pixel of the rectangle: the screen against the model.
@@ -182,8 +178,6 @@ protected:
             }
         EXPECT_EQ(bad, 0) << what;
     }
-    const GuiKit* kit() const { return h.desktop->kit; }
-    static uint32_t C(int32_t colour) { return static_cast<uint32_t>(colour); }
 
     GuiHarness h;
     FrameWindow* w = nullptr;
@@ -288,7 +282,7 @@ TEST_F(ComBoxTest, HoverAndAClickOnARowChooseItOnTheNextScan) {
     PaintField(kBoxW, "item 1", true);
     ExpectLikeModel(X(kBoxX), Y(kBoxY), X(kBoxX + kBoxW), Y(kBoxY + kBoxH), "the chosen item");
     // The list's place shows the window again.
-    EXPECT_EQ(h.ScreenPixel(kDropX1 + 10, kDropY1 + 10), C(kit()->face));
+    EXPECT_EQ(h.ScreenPixel(kDropX1 + 10, kDropY1 + 10), model::kFace);
     h.Frame(2);
     EXPECT_EQ(selects.size(), 1u) << "reported once";
 }
@@ -445,7 +439,7 @@ TEST_F(ComBoxTest, DropDownScrollBarNeedsMoreItemsThanRowsAndThirtyOnePixels) {
         // The up arrow button's black right edge, level with its middle; without the bar the
         // list's white background lies there.
         const int x2 = kDropX1 + c.width;
-        EXPECT_EQ(h.ScreenPixel(x2 - 2, kDropY2 - 8), C(c.bar ? kit()->black : kit()->white))
+        EXPECT_EQ(h.ScreenPixel(x2 - 2, kDropY2 - 8), (c.bar ? model::kBlack : model::kWhite))
             << c.items << " items, " << c.width << " wide";
         delete box;
         EXPECT_EQ(PopupCount(), 0u) << "the box takes its list with it";
@@ -456,16 +450,15 @@ TEST_F(ComBoxTest, DropDownScrollBarNeedsMoreItemsThanRowsAndThirtyOnePixels) {
 // The thumb column of the bar: the light track with the raised thumb of `size` whose top lies
 // pos pixels below the top arrow.
 void ExpectThumb(const GuiHarness& h, int pos, int size, const char* what) {
-    const GuiKit* kit = h.desktop->kit;
     const int t = kUpY - 1 - pos, b = t - size, x = kUpX + 6;
     for (int y = kDownY + 13; y <= kUpY - 1; ++y) {
-        int32_t want = kit->light;
-        if (y == b) want = kit->black;
-        else if (y == b + 1) want = kit->shadow;
-        else if (y == t - 1) want = kit->light;
-        else if (y == t) want = kit->face;
-        else if (y > b && y < t) want = kit->face;
-        ASSERT_EQ(h.ScreenPixel(x, y), static_cast<uint32_t>(want)) << what << " at y " << y << " (thumb " << b << ".." << t << ")";
+        uint32_t want = model::kLight;
+        if (y == b) want = model::kBlack;
+        else if (y == b + 1) want = model::kShadow;
+        else if (y == t - 1) want = model::kLight;
+        else if (y == t) want = model::kFace;
+        else if (y > b && y < t) want = model::kFace;
+        ASSERT_EQ(h.ScreenPixel(x, y), want) << what << " at y " << y << " (thumb " << b << ".." << t << ")";
     }
 }
 

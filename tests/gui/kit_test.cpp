@@ -15,6 +15,7 @@
 #include "graphics/blit.h"
 #include "graphics/surface.h"
 #include "tests/gui/harness.h"
+#include "tests/gui/frame_model.h"
 
 namespace {
 
@@ -118,14 +119,9 @@ TEST_F(KitTest, FramesMatchTheirRowsAndColumns) {
             const int x1 = r[0], y1 = r[1], x2 = r[2], y2 = r[3];
             c.draw(&kit, x1, y1, x2, y2);
             PixelSet want;
-            AddRun(&want, x1, y1, x2, y1, kit.*c.outerBR);
-            AddRun(&want, x2, y1, x2, y2, kit.*c.outerBR);
-            AddRun(&want, x1 + 1, y1 + 1, x2 - 1, y1 + 1, kit.*c.innerBR);
-            AddRun(&want, x2 - 1, y1 + 1, x2 - 1, y2 - 1, kit.*c.innerBR);
-            AddRun(&want, x1 + 1, y1 + 2, x1 + 1, y2 - 1, kit.*c.innerTL);
-            AddRun(&want, x1 + 1, y2 - 1, x2 - 2, y2 - 1, kit.*c.innerTL);
-            AddRun(&want, x1, y1 + 1, x1, y2, kit.*c.outerTL);
-            AddRun(&want, x1, y2, x2 - 1, y2, kit.*c.outerTL);
+            model::FrameRuns([&](int a, int b, int d, int e, uint32_t col) { AddRun(&want, a, b, d, e, col); }, x1, y1,
+                             x2, y2, static_cast<uint32_t>(kit.*c.outerBR), static_cast<uint32_t>(kit.*c.innerBR),
+                             static_cast<uint32_t>(kit.*c.innerTL), static_cast<uint32_t>(kit.*c.outerTL));
             const std::string what = std::string(c.name) + " " + std::to_string(x1) + "," + std::to_string(y1);
             ExpectPixelSet(want, what.c_str());
         }

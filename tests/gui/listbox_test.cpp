@@ -10,6 +10,7 @@
 
 #include "tests/gui/harness.h"
 #include "tests/gui/list_reports.h"
+#include "tests/gui/widget_model.h"
 
 namespace {
 
@@ -52,7 +53,6 @@ protected:
     int X(int cx) const { return ClientToDesktopX(w, cx); }
     int Y(int cy) const { return ClientToDesktopY(w, cy); }
     uint32_t Pixel(int cx, int cy) const { return h.ScreenPixel(X(cx), Y(cy)); }
-    uint32_t Colour(int32_t c) const { return static_cast<uint32_t>(c); }
     // A point in the middle of visible row k.
     int RowY(int k) const { return kY2 - 3 - 14 * k - 7; }
     void ClickRow(int k) { h.Click(X(60), Y(RowY(k))); }
@@ -70,12 +70,12 @@ TEST_F(ListBoxTest, SelectedRowIsDrawnOnTheSelectionColour) {
     // Row 2's bar: (x1 + 3, y2 - 4 - 13 - 28) .. (x2 - 3, y2 - 3 - 28), with a white dotted frame
     // while the box has the focus, and no bar on the rows around it.
     const int top = kY2 - 3 - 28, bottom = kY2 - 4 - 13 - 28;
-    EXPECT_EQ(Pixel(kX2 - 10, top - 5), Colour(h.desktop->kit->selection));
-    EXPECT_EQ(Pixel(kX2 - 10, bottom + 1), Colour(h.desktop->kit->selection));
-    EXPECT_EQ(Pixel(kX2 - 10, top + 1), Colour(h.desktop->kit->white));
-    EXPECT_EQ(Pixel(kX2 - 10, bottom - 1), Colour(h.desktop->kit->white));
+    EXPECT_EQ(Pixel(kX2 - 10, top - 5), model::kSelection);
+    EXPECT_EQ(Pixel(kX2 - 10, bottom + 1), model::kSelection);
+    EXPECT_EQ(Pixel(kX2 - 10, top + 1), model::kWhite);
+    EXPECT_EQ(Pixel(kX2 - 10, bottom - 1), model::kWhite);
     bool dotted = false;
-    for (int x = kX1 + 3; x <= kX2 - 3; ++x) dotted |= Pixel(x, top) == Colour(h.desktop->kit->white);
+    for (int x = kX1 + 3; x <= kX2 - 3; ++x) dotted |= Pixel(x, top) == model::kWhite;
     EXPECT_TRUE(dotted) << "focus frame on the selected row";
 }
 
@@ -98,7 +98,7 @@ TEST_F(ListBoxTest, ScrollBarAppearsWithOneItemMoreThanFits) {
         // The up arrow button's black right edge at x2 - 2, level with its middle; a list
         // without the bar shows its white background there.
         const uint32_t got = Pixel(c.x2 - 2, c.y2 - 8);
-        EXPECT_EQ(got, Colour(c.bar ? h.desktop->kit->black : h.desktop->kit->white))
+        EXPECT_EQ(got, (c.bar ? model::kBlack : model::kWhite))
             << c.items << " items in " << (c.x2 - kX1) << " x " << (c.y2 - kY1);
         delete box;
     }
@@ -111,7 +111,7 @@ TEST_F(ListBoxTest, ItemsAddedLaterBringTheBarAndClearedItemsReportOnce) {
     EXPECT_FALSE(box->hasScrollBar);
     box->items->Add("one more");
     h.Frame();
-    EXPECT_EQ(Pixel(kX2 - 2, kY2 - 8), Colour(h.desktop->kit->black));
+    EXPECT_EQ(Pixel(kX2 - 2, kY2 - 8), model::kBlack);
 
     ClickRow(1);
     box->items->Clear();
@@ -119,7 +119,7 @@ TEST_F(ListBoxTest, ItemsAddedLaterBringTheBarAndClearedItemsReportOnce) {
     EXPECT_EQ(selects, (std::vector<Report>{{"item 1", 1}, {"(null)", -1}}));
     EXPECT_EQ(box->selected, -1);
     // Nothing left on the rows but the white background.
-    for (int k = 0; k < 3; ++k) EXPECT_EQ(Pixel(kX1 + 20, RowY(k)), Colour(h.desktop->kit->white)) << "row " << k;
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(Pixel(kX1 + 20, RowY(k)), model::kWhite) << "row " << k;
 }
 
 TEST_F(ListBoxTest, ShrinkingItemsPullTheViewBackAndDropALostSelection) {
@@ -199,7 +199,7 @@ TEST_F(ListBoxTest, ThumbDragScrollsInProportion) {
     EXPECT_EQ(box->first, 100);
     // The thumb's raised frame now sits on the bottom of the track: black bottom row at
     // downY + 13.
-    EXPECT_EQ(Pixel(kUpX + 6, kDownY + 13), Colour(h.desktop->kit->black));
+    EXPECT_EQ(Pixel(kUpX + 6, kDownY + 13), model::kBlack);
     h.Release();
     h.Frame();
     EXPECT_EQ(box->selected, -1);
@@ -317,8 +317,8 @@ TEST_F(ListBoxTest, HundredThousandItemsScrollToTheEndAndDrawTheLastRows) {
     EXPECT_EQ(box->selected, 99999);
     EXPECT_EQ(box->first, 99990);
     // The thumb at the bottom of the track, the last row on the selection colour.
-    EXPECT_EQ(Pixel(kUpX + 6, kDownY + 13), Colour(h.desktop->kit->black));
-    EXPECT_EQ(Pixel(kX1 + 100, RowY(9)), Colour(h.desktop->kit->selection));
+    EXPECT_EQ(Pixel(kUpX + 6, kDownY + 13), model::kBlack);
+    EXPECT_EQ(Pixel(kX1 + 100, RowY(9)), model::kSelection);
     EXPECT_EQ(box->thumbSize, 8);
 }
 

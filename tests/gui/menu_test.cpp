@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/gui/harness.h"
+#include "tests/gui/widget_model.h"
 #include "text_images/font.h"
 
 namespace {
@@ -240,37 +241,36 @@ TEST_F(MenuTest, HoveringAnotherEntryWhileOpenSwitchesPullDowns) {
 }
 
 TEST_F(MenuTest, BarAndPullDownPixels) {
-    const GuiKit* kit = h.desktop->kit;
     // Under the bar: a black line on its bottom row and a shadow line above it.
-    EXPECT_EQ(h.ScreenPixel(barLeft + 100, barBottom), static_cast<uint32_t>(kit->black));
-    EXPECT_EQ(h.ScreenPixel(barLeft + 100, barBottom + 1), static_cast<uint32_t>(kit->shadow));
+    EXPECT_EQ(h.ScreenPixel(barLeft + 100, barBottom), model::kBlack);
+    EXPECT_EQ(h.ScreenPixel(barLeft + 100, barBottom + 1), model::kShadow);
     h.Click(EntryX(0), BarY());
     h.Frame();
     // The open entry on the selection colour, from its left edge to 6 past its text.
-    EXPECT_EQ(h.ScreenPixel(EntryLeft(0) + 1, barTop - 4), static_cast<uint32_t>(kit->selection));
+    EXPECT_EQ(h.ScreenPixel(EntryLeft(0) + 1, barTop - 4), model::kSelection);
     // The pull-down's raised frame (black outer right column) and the separator's etched line
     // (shadow at the middle of its row, light below).
     FlyObj* pull = Popup(0);
-    EXPECT_EQ(h.ScreenPixel(pull->x2, pull->y1 + 10), static_cast<uint32_t>(kit->black));
+    EXPECT_EQ(h.ScreenPixel(pull->x2, pull->y1 + 10), model::kBlack);
     const int textY = (pull->y2 - 4 - CurrentFont.top) - (lineHeight + 1);
     const int etched = textY + lineHeight / 2 + CurrentFont.bottom;
-    EXPECT_EQ(h.ScreenPixel(pull->x1 + 20, etched), static_cast<uint32_t>(kit->shadow));
-    EXPECT_EQ(h.ScreenPixel(pull->x1 + 20, etched - 1), static_cast<uint32_t>(kit->light));
+    EXPECT_EQ(h.ScreenPixel(pull->x1 + 20, etched), model::kShadow);
+    EXPECT_EQ(h.ScreenPixel(pull->x1 + 20, etched - 1), model::kLight);
     // The greyed "Close" has light pixels (the emboss) and no black ones.
     int light = 0, black = 0;
     const int row = (pull->y2 - 4 - CurrentFont.top) - (lineHeight + 1) * 2;
     for (int y = row + CurrentFont.bottom - 1; y <= row + CurrentFont.top; ++y) {
         for (int x = pull->x1 + 4; x < pull->x2 - 12; ++x) {
             const uint32_t p = h.ScreenPixel(x, y);
-            light += p == static_cast<uint32_t>(kit->light);
-            black += p == static_cast<uint32_t>(kit->black);
+            light += p == model::kLight;
+            black += p == model::kBlack;
         }
     }
     EXPECT_GT(light, 10);
     EXPECT_EQ(black, 0);
     // The cascade arrow of "Recent", black, at (x2 - 10, its baseline).
     const int recentY = (pull->y2 - 4 - CurrentFont.top) - (lineHeight + 1) * 3;
-    EXPECT_EQ(h.ScreenPixel(pull->x2 - 10, recentY + 2), static_cast<uint32_t>(kit->black));
+    EXPECT_EQ(h.ScreenPixel(pull->x2 - 10, recentY + 2), model::kBlack);
 }
 
 TEST_F(MenuTest, TheBarPassesTheFocusOn) {

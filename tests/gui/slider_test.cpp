@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/gui/harness.h"
+#include "tests/gui/widget_model.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ protected:
     int ThumbRightEdge() {
         int found = -1;
         for (int x = kLeftX + 7; x <= 203; ++x) {
-            if (h.ScreenPixel(X(x), Y(kLeftY + 11)) == static_cast<uint32_t>(h.desktop->kit->black)) {
+            if (h.ScreenPixel(X(x), Y(kLeftY + 11)) == model::kBlack) {
                 EXPECT_EQ(found, -1) << "two black columns on the thumb row, at " << found << " and " << x;
                 found = x;
             }
@@ -69,11 +70,10 @@ TEST_F(SliderTest, ThumbIsDrawnWhereTheValuePutsIt) {
     }
     // The thumb's face, its inner shadow edge and the black tip of its pointed end.
     const int t = kLeftX + 178;
-    const GuiKit* kit = h.desktop->kit;
-    EXPECT_EQ(h.ScreenPixel(X(t + 11), Y(kLeftY + 8)), static_cast<uint32_t>(kit->face));
-    EXPECT_EQ(h.ScreenPixel(X(t + 14), Y(kLeftY + 9)), static_cast<uint32_t>(kit->shadow));
-    EXPECT_EQ(h.ScreenPixel(X(t + 11), Y(kLeftY + 2)), static_cast<uint32_t>(kit->black));
-    EXPECT_EQ(h.ScreenPixel(X(t + 10), Y(kLeftY + 2)), static_cast<uint32_t>(kit->shadow));
+    EXPECT_EQ(h.ScreenPixel(X(t + 11), Y(kLeftY + 8)), model::kFace);
+    EXPECT_EQ(h.ScreenPixel(X(t + 14), Y(kLeftY + 9)), model::kShadow);
+    EXPECT_EQ(h.ScreenPixel(X(t + 11), Y(kLeftY + 2)), model::kBlack);
+    EXPECT_EQ(h.ScreenPixel(X(t + 10), Y(kLeftY + 2)), model::kShadow);
 }
 
 // The value is the truth: one written straight into the field (as the player's progress update

@@ -44,21 +44,16 @@ Canvas FieldPicture(int x1, int y1, int x2, int y2, const std::string& shown, in
     return c;
 }
 
-class TextBoxTest : public ::testing::Test {
+class TextBoxTest : public model::WindowTest {
 protected:
-    GuiHarness h;
-    FrameWindow* w = nullptr;
-
-    explicit TextBoxTest(const GuiHarness::Options& o = {}) : h(o) {}
+    explicit TextBoxTest(const GuiHarness::Options& o = {}) : WindowTest(o) {}
 
     void SetUp() override {
-        ASSERT_TRUE(h.ok) << h.error;
-        w = new FrameWindow(20, 20, 400, 200, "Text", h.desktop);
-        ASSERT_TRUE(w->Usable());
+        OpenWindow(400, 200, "Text");
+        if (HasFatalFailure()) return;
         // The caret shows on odd tenths of a second: make this one of them.
         if ((TickCount / (TickRate / 10)) % 2 == 0) h.Tick(TickRate / 10);
     }
-    void ClickClient(int x, int y) { h.Click(ClientToDesktopX(w, x), ClientToDesktopY(w, y)); }
     // One frame per key, so that the character queue never overflows.
     void Type(const std::string& s) {
         for (char c : s) {
@@ -131,8 +126,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(h.ok) << h.error;
         ASSERT_EQ(TickRate, 0u);
-        w = new FrameWindow(20, 20, 400, 200, "Text", h.desktop);
-        ASSERT_TRUE(w->Usable());
+        OpenWindow(400, 200, "Text");
     }
 };
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/gui/harness.h"
+#include "tests/gui/frame_model.h"
 #include "tests/text_images/font_builder.h"
 #include "text_images/font.h"
 
@@ -26,6 +27,7 @@ inline constexpr uint32_t kWhite = 0xFFFF;
 inline constexpr uint32_t kFace = 0xA534;
 inline constexpr uint32_t kShadow = 0x630C;
 inline constexpr uint32_t kLight = 0xE71C;
+inline constexpr uint32_t kSelection = 0x8800;
 inline constexpr uint32_t kAny = 0xFFFFFFFFu;  // not compared
 
 // The FCHR font read byte by byte: header, glyph table at 128, rows bottom first, bit 0 the
@@ -112,14 +114,8 @@ struct Canvas {
     // left/top, outer left/top.
     void Frame3D(int a, int b, int c, int d, uint32_t outerBR, uint32_t innerBR, uint32_t innerTL,
                  uint32_t outerTL) {
-        Line(a, b, c, b, outerBR);
-        Line(c, b, c, d, outerBR);
-        Line(a + 1, b + 1, c - 1, b + 1, innerBR);
-        Line(c - 1, b + 1, c - 1, d - 1, innerBR);
-        Line(a + 1, b + 2, a + 1, d - 1, innerTL);
-        Line(a + 1, d - 1, c - 2, d - 1, innerTL);
-        Line(a, b + 1, a, d, outerTL);
-        Line(a, d, c - 1, d, outerTL);
+        FrameRuns([this](int x1_, int y1_, int x2_, int y2_, uint32_t col) { Line(x1_, y1_, x2_, y2_, col); }, a, b, c, d,
+                  outerBR, innerBR, innerTL, outerTL);
     }
     void Raised(int a, int b, int c, int d) { Frame3D(a, b, c, d, kBlack, kShadow, kLight, kFace); }
     void Sunken(int a, int b, int c, int d) { Frame3D(a, b, c, d, kLight, kFace, kShadow, kBlack); }
@@ -199,6 +195,24 @@ struct RightToLeftFont {
         }
     }
     static int Measure(int count) { return count == 0 ? 0 : 5 * count - 1; }
+};
+
+// A test with one frame window on the harness desktop, driven in the window's client coordinates.
+class WindowTest : public ::testing::Test {
+public:
+    guitest::GuiHarness h;
+    FrameWindow* w = nullptr;
+
+    WindowTest() = default;
+    explicit WindowTest(const guitest::GuiHarness::Options& o) : h(o) {}
+
+    void OpenWindow(int width, int height, const char* title) {
+        ASSERT_TRUE(h.ok) << h.error;
+        w = new FrameWindow(20, 20, width, height, title, h.desktop);
+        ASSERT_TRUE(w->Usable());
+    }
+    void MoveToClient(int x, int y) { h.MoveTo(guitest::ClientToDesktopX(w, x), guitest::ClientToDesktopY(w, y)); }
+    void ClickClient(int x, int y) { h.Click(guitest::ClientToDesktopX(w, x), guitest::ClientToDesktopY(w, y)); }
 };
 
 // Compares the canvas with the screen at the window's client position; lists a few mismatches.

@@ -18,6 +18,7 @@
 #include "text_images/font.h"
 #include "text_images/gif.h"
 #include "text_images/text.h"
+#include "tests/gui/frame_model.h"
 
 namespace winref {
 
@@ -73,14 +74,9 @@ public:
 
     // The two-pixel frames: outer bottom/right, inner bottom/right, inner left/top, outer left/top.
     void Frame(int x1, int y1, int x2, int y2, uint16_t outerBR, uint16_t innerBR, uint16_t innerLT, uint16_t outerLT) {
-        Row(y1, x1, x2, outerBR);
-        Column(x2, y1, y2, outerBR);
-        Row(y1 + 1, x1 + 1, x2 - 1, innerBR);
-        Column(x2 - 1, y1 + 1, y2 - 1, innerBR);
-        Column(x1 + 1, y1 + 2, y2 - 1, innerLT);
-        Row(y2 - 1, x1 + 1, x2 - 2, innerLT);
-        Column(x1, y1 + 1, y2, outerLT);
-        Row(y2, x1, x2 - 1, outerLT);
+        model::FrameRuns(
+            [this](int a, int b, int c, int d, uint32_t col) { Fill(a, b, c, d, static_cast<uint16_t>(col)); }, x1, y1,
+            x2, y2, outerBR, innerBR, innerLT, outerLT);
     }
     void Raised(int x1, int y1, int x2, int y2) { Frame(x1, y1, x2, y2, kBlack, kShadow, kLight, kFace); }
     void Sunken(int x1, int y1, int x2, int y2) { Frame(x1, y1, x2, y2, kLight, kFace, kShadow, kBlack); }
