@@ -226,7 +226,10 @@ void FrameWindow::Scan() {
         if (stopped() || menuOpen) return;
     }
 
-    if ((lastKey == 0x0F || lastChar == 9) && k->mouseFree == 1) FocusNext();
+    if ((lastKey == 0x0F || lastChar == 9) && k->mouseFree == 1) {
+        FocusNext();  // closes the pop-ups: an onClose may destroy this window
+        if (!alive.Alive()) return;
+    }
 
     Child* focus = FocusedChild();
     if (focus && !focus->isPushButton && !defaultLit && defaultNode) {
