@@ -319,7 +319,10 @@ void ContBox::Scan() {
     }
     scanning_ = false;
     if (!children->IsEmpty()) Child::Scan();
-    if ((pressed && !focused) || (freeBefore == 1 && k->mouseFree == 0)) SetFocus();
+    if ((pressed && !focused) || (freeBefore == 1 && k->mouseFree == 0)) {
+        SetFocus();  // may pass the focus on through the window, closing the pop-ups
+        if (!alive.Alive()) return;
+    }
     if (HoldsFocus()) {
         const uint8_t key = window->lastKey;
         if (key == 0xCB || key == 0xC8) FocusPrev();
