@@ -274,18 +274,7 @@ void ContBox::Draw() {
     kit->drawText(caption.Text());
 
     ClipSurfaceView(&CurrentSurface, &boxView);
-    const Surface start = CurrentSurface;
-    Child* focus = FocusedChild();
-    for (ListNode* n = children->last; n; n = n->previous) {
-        Child* c = n->As<Child>();
-        if (!c->visible || c == focus) continue;
-        CurrentSurface = start;
-        c->Draw();
-    }
-    if (focus && focus->visible) {
-        CurrentSurface = start;
-        focus->Draw();
-    }
+    DrawChildList(children, FocusedChild(), [](const Child*) { return true; });
 }
 
 void ContBox::Scan() {

@@ -80,18 +80,8 @@ FrameWindow::~FrameWindow() {
 
 void FrameWindow::DrawChildren(bool clipped, int cx1, int cy1, int cx2, int cy2) {
     const Surface start = CurrentSurface;
-    Child* focus = FocusedChild();
-    for (ListNode* n = children->last; n; n = n->previous) {
-        Child* c = n->As<Child>();
-        if (!c->visible || c == focus) continue;
-        if (clipped && !ChildMeets(c, cx1, cy1, cx2, cy2)) continue;
-        CurrentSurface = start;
-        c->Draw();
-    }
-    if (focus && focus->visible && (!clipped || ChildMeets(focus, cx1, cy1, cx2, cy2))) {
-        CurrentSurface = start;
-        focus->Draw();
-    }
+    DrawChildList(children, FocusedChild(),
+                  [&](const Child* c) { return !clipped || ChildMeets(c, cx1, cy1, cx2, cy2); });
     if (menu && menu->visible && (!clipped || ChildMeets(menu, cx1, cy1, cx2, cy2))) {
         CurrentSurface = start;
         menu->Draw();
