@@ -235,8 +235,9 @@ void ContBox::SetFocus() {
     Child* before = window->FocusedChild();
     Child::SetFocus();
     if (before && before != this) before->Redraw();
-    window->FocusNext();
-    if (HoldsFocus()) LoseFocus();
+    LifeGuard alive(lifeGuards);
+    window->FocusNext();  // closes the pop-ups: an onClose may destroy this box
+    if (alive.Alive() && HoldsFocus()) LoseFocus();
 }
 
 void ContBox::LoseFocus() {

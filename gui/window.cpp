@@ -153,6 +153,9 @@ void FrameWindow::FocusNext() {
     int count = 0;
     for (ListNode* n = children->first; n; n = n->next) ++count;
     if (focusNextDepth_ <= count) {
+        // The focus may be passed on into a nested FocusNext whose closing of the pop-ups runs
+        // onClose callbacks, and those may destroy this window.
+        LifeGuard alive(lifeGuards);
         ++focusNextDepth_;
         Child* focus = FocusedChild();
         if (focus == nullptr) {
@@ -172,6 +175,7 @@ void FrameWindow::FocusNext() {
                 }
             }
         }
+        if (!alive.Alive()) return;
         --focusNextDepth_;
     }
     handler->CloseAllPopups();
