@@ -235,8 +235,9 @@ void ContBox::SetFocus() {
     Child* before = window->FocusedChild();
     Child::SetFocus();
     if (before && before != this) before->Redraw();
-    window->FocusNext();
-    if (HoldsFocus()) LoseFocus();
+    LifeGuard alive(lifeGuards);
+    window->FocusNext();  // closes the pop-ups: an onClose may destroy this box
+    if (alive.Alive() && HoldsFocus()) LoseFocus();
 }
 
 void ContBox::LoseFocus() {
@@ -274,18 +275,7 @@ void ContBox::Draw() {
     kit->drawText(caption.Text());
 
     ClipSurfaceView(&CurrentSurface, &boxView);
-    const Surface start = CurrentSurface;
-    Child* focus = FocusedChild();
-    for (ListNode* n = children->last; n; n = n->previous) {
-        Child* c = n->As<Child>();
-        if (!c->visible || c == focus) continue;
-        CurrentSurface = start;
-        c->Draw();
-    }
-    if (focus && focus->visible) {
-        CurrentSurface = start;
-        focus->Draw();
-    }
+    DrawChildList(children, FocusedChild(), [](const Child*) { return true; });
 }
 
 void ContBox::Scan() {
@@ -319,7 +309,10 @@ void ContBox::Scan() {
     }
     scanning_ = false;
     if (!children->IsEmpty()) Child::Scan();
-    if ((pressed && !focused) || (freeBefore == 1 && k->mouseFree == 0)) SetFocus();
+    if ((pressed && !focused) || (freeBefore == 1 && k->mouseFree == 0)) {
+        SetFocus();  // may pass the focus on through the window, closing the pop-ups
+        if (!alive.Alive()) return;
+    }
     if (HoldsFocus()) {
         const uint8_t key = window->lastKey;
         if (key == 0xCB || key == 0xC8) FocusPrev();

@@ -72,6 +72,24 @@ public:
     bool HoldsFocus() const { return focusSlot != nullptr && node != nullptr && *focusSlot == node; }
 };
 
+// Draws the visible children of a container, last to first and the focused one after the
+// others, each from the current surface as it is on entry (the container's view set); `wanted`
+// picks among them.
+template <typename Wanted>
+void DrawChildList(const ChildList* children, Child* focus, Wanted wanted) {
+    const Surface start = CurrentSurface;
+    for (ListNode* n = children->last; n; n = n->previous) {
+        Child* c = n->As<Child>();
+        if (!c->visible || c == focus || !wanted(c)) continue;
+        CurrentSurface = start;
+        c->Draw();
+    }
+    if (focus && focus->visible && wanted(focus)) {
+        CurrentSurface = start;
+        focus->Draw();
+    }
+}
+
 class ContBox : public Child {
 public:
     String caption;

@@ -195,13 +195,6 @@ void Desktop::RefreshRect(int rx1, int ry1, int rx2, int ry2) {
     }
 }
 
-FlyObj* Desktop::FindPopup(uint32_t serial) const {
-    for (ListNode* n = popups->first; n; n = n->next) {
-        if (n->As<FlyObj>()->serial == serial) return n->As<FlyObj>();
-    }
-    return nullptr;
-}
-
 void Desktop::CloseAllPopups() {
     // An onClose may close others or open new ones: each round takes the oldest pop-up that was
     // open when the call began, until none is left; newer ones stay open.

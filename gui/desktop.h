@@ -159,7 +159,6 @@ public:
     void ClosePopupsNewerThan(FlyObj* popup);
 
 private:
-    FlyObj* FindPopup(uint32_t serial) const;
     ObjList* unusable_ = nullptr;  // unusable windows: never drawn or scanned, freed with the desktop
     uint32_t nextSerial_ = 1;
     FrameWindow* scanning_ = nullptr;  // window whose Scan is running

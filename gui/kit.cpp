@@ -138,8 +138,6 @@ GuiKit::GuiKit(signed char bitsPerPixel, const uint8_t* palette) {
         }
         SetColours(this, c);
     }
-    stopScan = 0;
-    mouseFree = 1;
 }
 
 void DrawRaised(const GuiKit* kit, int x1, int y1, int x2, int y2) {

@@ -80,18 +80,8 @@ FrameWindow::~FrameWindow() {
 
 void FrameWindow::DrawChildren(bool clipped, int cx1, int cy1, int cx2, int cy2) {
     const Surface start = CurrentSurface;
-    Child* focus = FocusedChild();
-    for (ListNode* n = children->last; n; n = n->previous) {
-        Child* c = n->As<Child>();
-        if (!c->visible || c == focus) continue;
-        if (clipped && !ChildMeets(c, cx1, cy1, cx2, cy2)) continue;
-        CurrentSurface = start;
-        c->Draw();
-    }
-    if (focus && focus->visible && (!clipped || ChildMeets(focus, cx1, cy1, cx2, cy2))) {
-        CurrentSurface = start;
-        focus->Draw();
-    }
+    DrawChildList(children, FocusedChild(),
+                  [&](const Child* c) { return !clipped || ChildMeets(c, cx1, cy1, cx2, cy2); });
     if (menu && menu->visible && (!clipped || ChildMeets(menu, cx1, cy1, cx2, cy2))) {
         CurrentSurface = start;
         menu->Draw();
@@ -163,6 +153,9 @@ void FrameWindow::FocusNext() {
     int count = 0;
     for (ListNode* n = children->first; n; n = n->next) ++count;
     if (focusNextDepth_ <= count) {
+        // The focus may be passed on into a nested FocusNext whose closing of the pop-ups runs
+        // onClose callbacks, and those may destroy this window.
+        LifeGuard alive(lifeGuards);
         ++focusNextDepth_;
         Child* focus = FocusedChild();
         if (focus == nullptr) {
@@ -182,6 +175,7 @@ void FrameWindow::FocusNext() {
                 }
             }
         }
+        if (!alive.Alive()) return;
         --focusNextDepth_;
     }
     handler->CloseAllPopups();
@@ -226,7 +220,10 @@ void FrameWindow::Scan() {
         if (stopped() || menuOpen) return;
     }
 
-    if ((lastKey == 0x0F || lastChar == 9) && k->mouseFree == 1) FocusNext();
+    if ((lastKey == 0x0F || lastChar == 9) && k->mouseFree == 1) {
+        FocusNext();  // closes the pop-ups: an onClose may destroy this window
+        if (!alive.Alive()) return;
+    }
 
     Child* focus = FocusedChild();
     if (focus && !focus->isPushButton && !defaultLit && defaultNode) {

@@ -425,6 +425,43 @@ TEST_F(FrameTest, ActiveWindowDestroyedFromACallbackEndsTheScan) {
     h.Frame(2);
 }
 
+// Tab closes the pop-ups; a pop-up's onClose that destroys the window ends that window's scan.
+TEST_F(FrameTest, WindowDestroyedByAPopupClosedOnTabEndsTheScan) {
+    auto* w = new FrameWindow(100, 100, 300, 200, "Doomed", d());
+    auto* a = new Patch(0, 0, 10, 10, w, kRed);
+    int aScans = 0;
+    a->onScan = [&aScans] { ++aScans; };
+    auto* pop = new FlyPatch(500, 400, 20, 20, d(), kBlue);
+    pop->onClose = [w] { delete w; };
+    h.MoveTo(5, 5);
+    h.TypeKey(0x0F);
+    h.Frame();
+    EXPECT_TRUE(d()->popups->IsEmpty());
+    EXPECT_EQ(d()->ActiveWindow(), nullptr);
+    EXPECT_EQ(aScans, 0);
+    EXPECT_EQ(d()->kit->stopScan, 0);
+    EXPECT_EQ(h.ScreenPixel(200, 200), kDesk);
+    EXPECT_EQ(h.ScreenPixel(510, 410), kDesk);
+    h.Frame(2);
+}
+
+// The same through an empty box, which passes the focus on with a FocusNext of its own.
+TEST_F(FrameTest, WindowDestroyedByAPopupClosedWhileAnEmptyBoxPassesTheFocus) {
+    auto* w = new FrameWindow(100, 100, 300, 200, "Doomed", d());
+    new ContBox(0, 0, 50, 50, w, "empty");
+    auto* pop = new FlyPatch(500, 400, 20, 20, d(), kBlue);
+    pop->onClose = [w] { delete w; };
+    h.MoveTo(5, 5);
+    h.TypeKey(0x0F);
+    h.Frame();
+    EXPECT_TRUE(d()->popups->IsEmpty());
+    EXPECT_EQ(d()->ActiveWindow(), nullptr);
+    EXPECT_EQ(d()->kit->stopScan, 0);
+    EXPECT_EQ(h.ScreenPixel(200, 200), kDesk);
+    EXPECT_EQ(h.ScreenPixel(510, 410), kDesk);
+    h.Frame(2);
+}
+
 // A message box closes as dialogs do: the previous window is activated, then the box's own
 // window goes, all from the box button's callback.
 TEST_F(FrameTest, WindowDestroyedAfterActivatingAnotherFromItsOwnScan) {
